@@ -35,7 +35,8 @@ const char* const usage =
     "  -o DIR          where to write the pictures (default: the current folder)\n"
     "  --standalone    the standalone program's editor, with its keyboard\n"
     "  --panels        also about.png, welcome.png, settings-performances.png,\n"
-    "                  settings-effects.png, mappings.png, learn.png and unsupported-rate.png\n"
+    "                  settings-effects.png, mappings.png, learn.png,\n"
+    "                  learn-question.png and unsupported-rate.png\n"
     "  -p PRESET       start from this preset\n"
     "  -s NAME=VALUE   set a parameter by name or id to 0..1 or one of its texts\n"
     "Needs no display: everything is drawn offscreen.\n";
@@ -306,6 +307,17 @@ int run (const Options& o)
         view.getLearnOverlay().startLearning();
         runMessages (400);
         if (! writePicture (view, o.folder.getChildFile ("learn.png")))
+            return 1;
+        // The modulation wheel drives the vibrato already: learning it asks the question.
+        {
+            juce::MidiBuffer controller;
+            controller.addEvent (juce::MidiMessage::controllerEvent (1, 1, 100), 0);
+            buffer.clear();
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            processor->processBlock (buffer, controller);
+        }
+        runMessages (400);
+        if (! writePicture (view, o.folder.getChildFile ("learn-question.png")))
             return 1;
         view.getLearnOverlay().close();
 
