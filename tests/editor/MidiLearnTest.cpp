@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace tovalin;
@@ -54,6 +56,14 @@ struct Learn : ::testing::Test, juce::ChangeListener
             action->setTarget (target);
         mapper.startLearn (std::move (action), wantsKey);
         panel.startLearning();
+    }
+
+    size_t mappingCount() const
+    {
+        size_t n = 0;
+        for (int id = 0; id < ControllerIdCount; ++id)
+            n += mapper.mappingsOf (id).size();
+        return n;
     }
 
     std::vector<juce::String> on (int id)
@@ -170,4 +180,91 @@ TEST_F (Learn, CancellingWhileListeningMapsNothing)
     mapper.writeMappings (after);
     EXPECT_TRUE (before.isEquivalentTo (&after, false));
     EXPECT_FALSE (panel.getMessage().startsWith ("Mapped"));
+}
+
+// The keyboard never stops: blocks run on an audio thread all along (notes, which a
+// controller's learn refuses, and aftertouch) while the user learns controllers,
+// answers the question and edits the mappings table. Run under ThreadSanitizer too.
+TEST_F (Learn, LearningAndTableEditsWhileBlocksRunAllTheTime)
+{
+    ActionsEditor editor (player.plugin);
+    std::atomic<bool> stop{false};
+    std::atomic<int> controllerToMove{-1}; // the next block moves it once
+    std::atomic<int> blocks{0};
+    std::thread audio;
+    // Stops the blocks however the test ends (a failed assertion returns early).
+    const auto stopAudio = [&]
+    {
+        stop = true;
+        if (audio.joinable())
+            audio.join();
+    };
+    struct Joiner
+    {
+        std::function<void()> f;
+        ~Joiner() { f(); }
+    } joiner{stopAudio};
+    audio = std::thread (
+        [&]
+        {
+            for (int n = 0; ! stop; ++n)
+            {
+                std::vector<juce::MidiMessage> events{juce::MidiMessage::channelPressureChange (1, n % 128)};
+                if (n % 8 == 0)
+                    events.push_back (juce::MidiMessage::noteOn (1, 40 + n % 24, (juce::uint8) 90));
+                if (n % 8 == 4)
+                    events.push_back (juce::MidiMessage::noteOff (1, 40 + (n - 4) % 24));
+                if (const int cc = controllerToMove.exchange (-1); cc >= 0)
+                    events.push_back (juce::MidiMessage::controllerEvent (1, cc, 64));
+                player.processBlock (events);
+                ++blocks;
+            }
+        });
+    const auto moveController = [&] (int cc)
+    {
+        controllerToMove = cc;
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return controllerToMove == -1; }, 2000)) << "no block ran";
+    };
+    const auto tableMatchesTheMapper = [&]
+    {
+        return dispatchMessagesUntil ([&] { return (size_t) editor.getRows().getNumChildElements() == mappingCount(); },
+                                      500);
+    };
+
+    const auto colour = player.plugin.getParameterTable().get (P::Color).name;
+    for (int round = 0; round < 3; ++round)
+    {
+        const int cc = 20 + round;
+        learn ("Set Parameter", false, colour);
+        moveController (cc);
+        ASSERT_TRUE (shows ("Mapped to ")) << "round " << round;
+        EXPECT_EQ (on (cc), std::vector<juce::String>{"Set Parameter:" + colour});
+
+        learn ("Vibrato", false);
+        moveController (cc);
+        ASSERT_TRUE (shows (mapper.controllerNames[cc] + " is currently mapped to "));
+        click (round == 1 ? panel.overwriteButton : panel.appendButton);
+        EXPECT_EQ (on (cc).back(), juce::String ("Vibrato"));
+        EXPECT_TRUE (tableMatchesTheMapper()) << "round " << round;
+
+        // Table edits: a new row, then every row's delete button but one.
+        click (editor.newButton);
+        EXPECT_TRUE (tableMatchesTheMapper());
+        for (int row = editor.getTable().getNumRows(); --row > 0;)
+            if (auto* cell = editor.getTable().getCellComponent (ActionsEditor::DeleteColumn, row))
+            {
+                click (*dynamic_cast<juce::Button*> (cell->getChildComponent (0)));
+                dispatchPendingMessages();
+            }
+        EXPECT_TRUE (tableMatchesTheMapper());
+        EXPECT_EQ (mappingCount(), 1u);
+        editor.getTable().getHeader().setSortColumnId (ActionsEditor::TypeColumn, round % 2 == 0);
+        click (editor.clearButton);
+        EXPECT_EQ (mappingCount(), 0u);
+        player.plugin.getMappingLibrary().selectByName ("Default");
+        EXPECT_TRUE (tableMatchesTheMapper());
+    }
+    stopAudio();
+    EXPECT_GT (blocks.load(), 10);
+    EXPECT_EQ (on (1), std::vector<juce::String>{"Vibrato"}) << "the default set is back";
 }
