@@ -334,7 +334,7 @@ TEST_F (EditorBehaviour, TheMeterLightsSegmentsForItsInput)
 
         // Lit segments are drawn, two pixels each, as far as the meter's 70 pixels reach;
         // the rest shows the ground.
-        const auto image = render (meter);
+        const auto image = renderOnWhite (meter);
         int litColumns = 0;
         for (int x = 0; x < image.getWidth(); ++x)
             litColumns += image.getPixelAt (x, 4) != juce::Colours::white ? 1 : 0;

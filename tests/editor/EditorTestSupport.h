@@ -113,7 +113,7 @@ struct EditorFixture
 };
 
 /** Paints c alone on an opaque white ground. */
-inline juce::Image render (juce::Component& c)
+inline juce::Image renderOnWhite (juce::Component& c)
 {
     juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
     juce::Graphics g (image);

@@ -206,7 +206,7 @@ TEST (Fretboard, ShowsADotAtEachSoundingStringsFretAndTheChordName)
         {
             EXPECT_EQ (sounding, c.sounding);
         }
-        const auto picture = render (fretboard);
+        const auto picture = renderOnTransparent (fretboard);
         EXPECT_EQ (dotsSeen (picture, 1.0f), expected);
         EXPECT_EQ (strayPixels (picture, now, 1.0f), 0);
         EXPECT_EQ (label.label.getText(), juce::String (c.chord));
@@ -229,16 +229,16 @@ TEST (Fretboard, TwoChangesWithinOneTickShowOnlyTheLater)
     fretboard.poll();
     dispatchPendingMessages();
     EXPECT_EQ (label.messages, 1);
-    EXPECT_EQ (dotsSeen (render (fretboard), 1.0f), (std::map<int, std::vector<int>>{{0, {7}}}));
+    EXPECT_EQ (dotsSeen (renderOnTransparent (fretboard), 1.0f), (std::map<int, std::vector<int>>{{0, {7}}}));
 
     // A change on one string leaves the others' dots alone.
     player.play ({juce::MidiMessage::noteOn (4, 64, (juce::uint8) 100)}, 0.01); // string 2, fret 2
     fretboard.poll();
-    EXPECT_EQ (dotsSeen (render (fretboard), 1.0f), (std::map<int, std::vector<int>>{{0, {7}}, {2, {2}}}));
+    EXPECT_EQ (dotsSeen (renderOnTransparent (fretboard), 1.0f), (std::map<int, std::vector<int>>{{0, {7}}, {2, {2}}}));
     // A new fret on a string moves its dot; a released string loses it.
     player.play ({juce::MidiMessage::noteOn (2, 52, (juce::uint8) 100), juce::MidiMessage::noteOff (4, 64)}, 0.01);
     fretboard.poll();
-    EXPECT_EQ (dotsSeen (render (fretboard), 1.0f), (std::map<int, std::vector<int>>{{0, {0}}}));
+    EXPECT_EQ (dotsSeen (renderOnTransparent (fretboard), 1.0f), (std::map<int, std::vector<int>>{{0, {0}}}));
     // Nothing new: nothing is sent.
     dispatchPendingMessages();
     const int before = label.messages;
@@ -266,9 +266,9 @@ TEST (Fretboard, AtTwiceTheHeightPositionsAndSizesDouble)
         return box;
     };
 
-    const auto small = render (fretboard);
+    const auto small = renderOnTransparent (fretboard);
     fretboard.setSize (2 * FretboardComponent::ReferenceWidth, 166);
-    const auto large = render (fretboard);
+    const auto large = renderOnTransparent (fretboard);
     keepForViewing (large, "fretboard-166.png", 1);
     EXPECT_EQ (dotsSeen (small, 1.0f), (std::map<int, std::vector<int>>{{0, {0}}, {2, {7}}, {5, {17}}}));
     EXPECT_EQ (dotsSeen (large, 2.0f), (std::map<int, std::vector<int>>{{0, {0}}, {2, {7}}, {5, {17}}}));

@@ -251,11 +251,11 @@ TEST_F (Chooser, AGuitarAtTheSideVanishes)
     // Entry 0 at 3 pi / 2 (45 pixels right of centre); its neighbour 8 stands 40 degrees
     // nearer the front, 34 pixels right. Right of where entry 8 ends only entry 0 can show.
     chooser->setBaseAngle (pi * 1.5f);
-    const auto atSide = render (*chooser);
+    const auto atSide = renderOnTransparent (*chooser);
     int edge8 = centre + 34 + 45;
     EXPECT_EQ (maxAlphaRightOf (atSide, edge8), 0);
     chooser->setBaseAngle (pi * 1.5f - 0.08f);
-    const int faint = maxAlphaRightOf (render (*chooser), edge8);
+    const int faint = maxAlphaRightOf (renderOnTransparent (*chooser), edge8);
     EXPECT_GT (faint, 5);
     EXPECT_LT (faint, 40) << "alpha about sin(0.08)";
 }
@@ -270,7 +270,7 @@ TEST_F (Chooser, EveryGuitarInFrontIsOpaqueAndLooksItsOwn)
     for (int i = 0; i < n; ++i)
     {
         chooser->setBaseAngle (pi - (float) i * twoPi / (float) n);
-        const auto picture = render (*chooser);
+        const auto picture = renderOnTransparent (*chooser);
         keepForViewing (renderOnBackground (*chooser, {0, 0}), ("guitar-front-" + std::to_string (i) + ".png").c_str(),
                         2);
         int clear = 0;

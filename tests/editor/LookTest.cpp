@@ -62,7 +62,7 @@ TEST_F (Look, AKnobHasAGoldRingAGoldValueArcAndABlackNeedle)
     knob.setRange (0.0, 1.0);
     knob.setValue (0.5); // the needle points straight up
     knob.setSize (59, 41);
-    const auto image = render (knob);
+    const auto image = renderOnWhite (knob);
     const float cx = 29.5f, cy = 20.5f, R = 18.0f;
     auto at = [&] (float angle, float radius)
     { return image.getPixelAt ((int) (cx + radius * std::sin (angle)), (int) (cy - radius * std::cos (angle))); };
@@ -84,7 +84,7 @@ TEST_F (Look, ALinearSliderHasADarkGreenTrackAndAGoldNeedle)
     slider.setRange (0.0, 1.0);
     slider.setValue (0.25);
     slider.setSize (54, 16); // r = 7: a 2.8-pixel bar, a hub of radius 3.78
-    const auto image = render (slider);
+    const auto image = renderOnWhite (slider);
     const int thumb = (int) slider.getPositionOfValue (0.25);
     const int far = (int) slider.getPositionOfValue (0.9);
     EXPECT_LE (colourDistance (image.getPixelAt (far, 5), C::darkGreen), 8) << "the track";
@@ -103,16 +103,16 @@ TEST_F (Look, ALitLightFillsItsLowerRightQuarter)
     auto& light = f.control<MidiAutomatableThreeWayLED> (ParameterIds::TogglePalm);
     f.processor.setParameterNotifyingHost (ParameterIds::TogglePalm, 1.0f);
     dispatchPendingMessages();
-    auto image = render (light);
+    auto image = renderOnWhite (light);
     EXPECT_EQ (image.getPixelAt (12, 12), juce::Colour (MidiAutomatableThreeWayLED::onColour));
     EXPECT_EQ (image.getPixelAt (4, 4), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (12, 4), juce::Colours::white);
     click (light, {12.0f, 12.0f});
     dispatchPendingMessages();
-    EXPECT_EQ (render (light).getPixelAt (12, 12), juce::Colour (MidiAutomatableThreeWayLED::forcedColour));
+    EXPECT_EQ (renderOnWhite (light).getPixelAt (12, 12), juce::Colour (MidiAutomatableThreeWayLED::forcedColour));
     f.processor.setParameterNotifyingHost (ParameterIds::TogglePalm, 0.0f);
     dispatchPendingMessages();
-    EXPECT_EQ (render (light).getPixelAt (12, 12), juce::Colour (MidiAutomatableThreeWayLED::offColour));
+    EXPECT_EQ (renderOnWhite (light).getPixelAt (12, 12), juce::Colour (MidiAutomatableThreeWayLED::offColour));
 }
 
 TEST_F (Look, TheTitleBandRunsFromTanToLightTan)
@@ -155,9 +155,9 @@ TEST_F (Look, TextButtonsAreBrownGradientsPressedOrNot)
 {
     juce::TextButton button ("OK");
     button.setSize (80, 30);
-    const auto idle = render (button);
+    const auto idle = renderOnWhite (button);
     EXPECT_LE (colourDistance (idle.getPixelAt (40, 1), C::buttonTop), 12);
     EXPECT_LE (colourDistance (idle.getPixelAt (40, 28), C::buttonBottom), 12);
     button.setState (juce::Button::buttonDown);
-    EXPECT_EQ (differingPixels (idle, render (button)), 0);
+    EXPECT_EQ (differingPixels (idle, renderOnWhite (button)), 0);
 }

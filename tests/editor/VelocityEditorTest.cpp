@@ -194,7 +194,7 @@ TEST_F (CurveEditor, DrawsTheCurveAndRedrawsOnTheMappersMessage)
     setPoints ({{20, 100}, {90, 10}});
     auto darkAt = [&] (const juce::Image& picture, juce::Point<float> p)
     { return picture.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y)).getAlpha() > 150; };
-    auto picture = render (view);
+    auto picture = renderOnTransparent (view);
     EXPECT_TRUE (darkAt (picture, view.positionOf (20, 100)));
     EXPECT_TRUE (darkAt (picture, view.positionOf (55, 55)));  // on the line between
     EXPECT_TRUE (darkAt (picture, view.positionOf (0, 100)));  // flat from the left edge
@@ -214,7 +214,7 @@ TEST_F (CurveEditor, DrawsTheCurveAndRedrawsOnTheMappersMessage)
     const int before = view.paints;
     setPoints ({{0, 127}, {127, 0}});
     EXPECT_TRUE (dispatchMessagesUntil ([&] { return view.paints > before; }, 2000)) << "no redraw";
-    picture = render (view);
+    picture = renderOnTransparent (view);
     EXPECT_TRUE (darkAt (picture, view.positionOf (64, 63)));
     EXPECT_FALSE (darkAt (picture, view.positionOf (20, 100)));
     window.removeFromDesktop();

@@ -8,7 +8,7 @@
 namespace tovalin::test
 {
 /** The component as painted, on a transparent ground (its own pixels only). */
-inline juce::Image render (juce::Component& c)
+inline juce::Image renderOnTransparent (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
 }
@@ -22,7 +22,7 @@ inline juce::Image renderOnBackground (juce::Component& c, juce::Point<int> at)
     juce::Graphics g (out);
     g.fillAll (juce::Colour (0xffe7be3e));
     g.drawImageAt (background, -at.x, -at.y);
-    g.drawImageAt (render (c), 0, 0);
+    g.drawImageAt (renderOnTransparent (c), 0, 0);
     return out;
 }
 
