@@ -70,10 +70,11 @@ double fundamentalT60 (const Note& n)
     return decayTimeT60 (n.force, n.fundamental, Rate, start, (n.force.size() - start) / window, window);
 }
 
-// Not yet met everywhere: where a body's top resonance takes a bass string's octave (A2
-// on the classical bodies) or the high E's fundamental sits in a body dip (E4 on the
-// steel bodies), the note's level one second on is up to 9 dB under the recorded range.
-constexpr double LevelShortfall = 9.0;
+// The one note still under the recorded range a second on: Corvan's A2, whose octave
+// (220 Hz) sits 2 Hz above the top resonance that guitar's recorded admittance puts at
+// 217.8 Hz (at least 825 units there). The octave radiates 22 dB over the fundamental
+// and gives its energy to the body within about 1.2 s, leaving the note 26 dB down.
+double levelShortfall (int guitar, int string) { return guitar == 0 && string == 1 ? 9.0 : 0.0; }
 
 bool ownStringsAreSteel (int guitar) { return sounddata::hasSteelBody (guitar); }
 } // namespace
@@ -98,7 +99,7 @@ TEST (GuitarSound, OpenStringsSustainAndTheAirModeStaysUnderTheNotes)
             std::printf (" %s %.1f s %.1f dB", StringNames[s], t60, level);
             EXPECT_GE (t60, target.t60[s][0]) << StringNames[s];
             EXPECT_LE (t60, target.t60[s][1]) << StringNames[s];
-            EXPECT_GE (level, target.levelAt1s[s][0] - LevelShortfall) << StringNames[s];
+            EXPECT_GE (level, target.levelAt1s[s][0] - levelShortfall (g, s)) << StringNames[s];
             EXPECT_LE (level, target.levelAt1s[s][1]) << StringNames[s];
             if (s == 2 || s == 3 || s == 5)
             {

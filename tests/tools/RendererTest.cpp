@@ -476,12 +476,13 @@ TEST_F (Renderer, AMelodySoundsAtItsPitchesOnTheExpectedStrings)
         // Written an octave above the sound: note 52 sounds at 82.41 Hz.
         const double expected = 440.0 * std::pow (2.0, (n.number - 12 - 69) / 12.0);
         const size_t start = (size_t) ((i * 1.0 + 0.25) * 44100);
-        // A long window: the body's slope across the low notes' peaks biases a short one.
-        const double f = lab::peakFrequency (y, start, 32768, expected * 0.97, expected * 1.03, 44100);
-        // Within 3 cents: the default preset's stiffness and the body's pull on the
-        // low E (2.5 cents sharp since the bridge admittance was retuned) are part of
-        // the sound; the intonation itself is held much tighter by the pitch tests.
-        EXPECT_NEAR (lab::cents (f, expected), 0.0, 3.0) << "note " << n.number;
+        // The held note only, as long as it lasts: a shorter window takes in the body's
+        // air mode ringing from the attack, and one that runs past the note-off (0.8 s)
+        // takes in the air mode and the room's low modes ringing on after the release at
+        // their own frequencies, which read the low E up to 2.5 cents sharp.
+        const double f =
+            lab::peakFrequency (y, start, (size_t) (0.54 * 44100), expected * 0.97, expected * 1.03, 44100);
+        EXPECT_NEAR (lab::cents (f, expected), 0.0, 0.8) << "note " << n.number;
 
         std::string notes = "\"notes\": [", frets = "\"frets\": [";
         for (int s = 0; s < 6; ++s)

@@ -114,6 +114,9 @@ bool hasSteelBody (int guitar);
 bool onBodyResonance (const GuitarDesign& g, double f);
 
 GuitarData generateGuitar (int index, uint64_t seed, GuitarReport* report = nullptr);
+
+/** The data of any body design (a trial variation of a catalogue guitar, say). */
+GuitarData generateGuitar (const GuitarDesign& design, uint64_t seed, GuitarReport* report = nullptr);
 RoomData generateRoom (int index, uint64_t seed);
 
 /** Everything, with the standard seeds. */
