@@ -4,6 +4,7 @@ namespace tovalin
 {
 AudioFilterStreamingDeviceManager::AudioFilterStreamingDeviceManager()
 {
+    JackMidiInput::quietenLibrary();
     addAudioCallback (&player);
     // An empty name: the messages of every enabled MIDI input.
     addMidiInputDeviceCallback ({}, &player);

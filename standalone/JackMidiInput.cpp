@@ -34,6 +34,12 @@ std::unique_ptr<JackMidiInput> JackMidiInput::open (const juce::String& clientNa
     return input;
 }
 
+void JackMidiInput::quietenLibrary()
+{
+    jack_set_error_function ([] (const char*) {});
+    jack_set_info_function ([] (const char*) {});
+}
+
 JackMidiInput::JackMidiInput (std::unique_ptr<Client> c, juce::MidiInputCallback& t)
     : client (std::move (c)), target (t)
 {

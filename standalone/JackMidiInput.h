@@ -19,6 +19,11 @@ public:
     static std::unique_ptr<JackMidiInput> open (const juce::String& clientName, juce::MidiInputCallback& target);
     ~JackMidiInput();
 
+    /** libjack reports every failed attempt to reach a server on stderr, and the JACK
+        device type tries whenever it looks for devices: without a server that is noise
+        on every start. The device panel says when no server runs. */
+    static void quietenLibrary();
+
     /** The name JACK gave the client, and the port's full name ("client:midi_in"). */
     juce::String getClientName() const;
     juce::String getPortName() const;

@@ -40,9 +40,10 @@ void TovalinStandaloneFilterWindow::readProperties (const juce::File& file, juce
 
 TovalinStandaloneFilterWindow::TovalinStandaloneFilterWindow (const juce::String& title)
     : juce::DocumentWindow (title, juce::Colours::black,
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false)
 {
-    // The desktop's own title bar, with the buttons asked for above.
+    // The desktop's own title bar, with the buttons asked for above. The window goes on
+    // the desktop once it has its size and place: no empty window flashes up first.
     setUsingNativeTitleBar (true);
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
 
@@ -80,6 +81,7 @@ TovalinStandaloneFilterWindow::TovalinStandaloneFilterWindow (const juce::String
     {
         // The rest is skipped; without a device manager the application quits.
     }
+    addToDesktop();
 }
 
 TovalinStandaloneFilterWindow::~TovalinStandaloneFilterWindow()
