@@ -38,6 +38,10 @@ MyAudioDeviceSelectorComponent::MyAudioDeviceSelectorComponent (juce::AudioDevic
     setLookAndFeel (&StandaloneAudioLookAndFeel::getInstance());
 
     const auto& types = manager.getAvailableDeviceTypes();
+    // Where no type has a device the manager has chosen none: the first type's settings
+    // are shown then, and say that it found nothing.
+    if (manager.getCurrentAudioDeviceType().isEmpty() && ! types.isEmpty())
+        manager.setCurrentAudioDeviceType (types[0]->getTypeName(), false);
     if (types.size() > 1)
     {
         typeBox = std::make_unique<juce::ComboBox>();

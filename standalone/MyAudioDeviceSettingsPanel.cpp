@@ -263,7 +263,8 @@ void MyAudioDeviceSettingsPanel::refreshControls()
 
 void MyAudioDeviceSettingsPanel::resized()
 {
-    const int lx = juce::roundToInt (getWidth() * 0.3);
+    // Room for the longest label, "Audio buffer size:", unsqueezed.
+    const int lx = juce::jmax (juce::roundToInt (getWidth() * 0.3), 112);
     const int w = getWidth() - lx - 12;
     if (outputDeviceBox != nullptr)
         outputDeviceBox->setBounds (lx, 0, w, 18);

@@ -3,6 +3,7 @@
 
 #include "editor/Editor.h"
 #include "editor/panels/BadSamplingRatePanel.h"
+#include "editor/settings/MyPreferencesPanel.h"
 #include "processor/TovalinPlugin.h"
 #include "standalone/MyAudioDeviceSelectorComponent.h"
 #include "standalone/SettingsAudioPanel.h"
@@ -281,4 +282,57 @@ TEST (DevicePanel, WithoutADeviceManagerTheAudioPageHasOnlyItsHeading)
     page.setSize (580, 250);
     EXPECT_EQ (page.getSelector(), nullptr);
     EXPECT_EQ (page.getNumChildComponents(), 0);
+}
+
+TEST (DevicePanel, TheAudioTabIsDrawnInTheHouseLook)
+{
+    TemporaryHome home;
+    FakeDriver card, other;
+    card.typeName = "ALSA";
+    card.devices = {"HDA Intel PCH, ALC892 Analog", "USB Audio CODEC"};
+    card.outputs = {"Out 1", "Out 2", "Out 3", "Out 4"};
+    other.typeName = "JACK";
+    FakeDeviceManager manager ({card, other});
+    TovalinPlugin processor;
+    MyPreferencesPanel panel (processor, "Audio",
+                              [&manager] (TovalinPlugin&) { return std::make_unique<SettingsAudioPanel> (&manager); });
+    auto& selector = *dynamic_cast<SettingsAudioPanel&> (*panel.getPage()).getSelector();
+    auto& settings = *selector.getSettingsPanel();
+    const auto picture = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+
+    const auto folder = juce::File (TOVALIN_STANDALONE_PICTURES);
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile ("audio-tab.png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (picture, out);
+
+    const auto at = [&] (juce::Component& c, juce::Point<int> p)
+    { return picture.getPixelAt (panel.getLocalPoint (&c, p).x, panel.getLocalPoint (&c, p).y); };
+    const auto darkness = [] (juce::Colour c) { return 765 - (c.getRed() + c.getGreen() + c.getBlue()); };
+
+    // White combo boxes outlined in tan.
+    auto& devices = *settings.getOutputDeviceBox();
+    EXPECT_EQ (at (devices, {devices.getWidth() / 3, 2}), juce::Colours::white);
+    EXPECT_EQ (at (devices, {devices.getWidth() / 2, 0}), juce::Colour (0xffe9c384));
+    // The ticked pair's box holds a tick; the other's is empty.
+    auto& list = *settings.getChannelList();
+    const auto tickInk = [&] (int row)
+    {
+        const int h = list.getRowHeight(), box = (int) (0.75f * h);
+        int ink = 0;
+        for (int y = row * h + (h - box) / 2 + 3; y < row * h + (h + box) / 2 - 3; ++y)
+            for (int x = h + 5 - box + 3; x < h + 5 - 3; ++x)
+                ink += darkness (at (list, {x + 1, y + 1}));
+        return ink;
+    };
+    EXPECT_GT (tickInk (0), tickInk (1) + 2000);
+    // Every label reads left of its control, within the page.
+    for (auto* child : settings.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->isVisible())
+        {
+            EXPECT_GE (settings.getX() + label->getX(), selector.getX()) << label->getText();
+        }
+    }
 }
