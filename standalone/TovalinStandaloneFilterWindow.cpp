@@ -86,6 +86,11 @@ TovalinStandaloneFilterWindow::TovalinStandaloneFilterWindow (const juce::String
 
 TovalinStandaloneFilterWindow::~TovalinStandaloneFilterWindow()
 {
+    // An open panel goes first: the "Audio" tab works on the device manager, which goes
+    // before the editor.
+    if (auto* editor = dynamic_cast<Editor*> (getContentComponent()))
+        editor->closePanel();
+
     properties.setValue ("windowX", getX());
     properties.setValue ("windowY", getY());
 

@@ -199,3 +199,39 @@ TEST (StandaloneApp, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_EQ (home.home().getChildFile ("version.txt").loadFileAsString().trim(), "tovalin-app 1.3");
     EXPECT_FALSE (home.settingsFile().getParentDirectory().exists()) << "asking for help creates no folder";
 }
+
+TEST (StandaloneApp, QuitsCleanlyWithTheAudioTabOpen)
+{
+    AppHome home;
+    auto app = home.start();
+    const auto window = waitForWindow (*app);
+    ASSERT_TRUE (window.has_value()) << home.log();
+    const auto clickAt = [&] (int x, int y)
+    {
+        x::pointerButton (window->x + x, window->y + y, true);
+        x::pointerButton (window->x + x, window->y + y, false);
+        juce::Thread::sleep (300);
+    };
+    clickAt (415, 30);  // the background: the first-use greeting goes
+    clickAt (186, 105); // "Settings"
+    clickAt (67, 176);  // its "Audio" tab (the panel is centred: 630 x 250 at 45, 56)
+
+    // The window as the user sees it, kept to look at; the driver type chooser is there.
+    const auto pixels = x::grab (window->x, window->y, window->width, window->height);
+    ASSERT_EQ (pixels.size(), (size_t) (window->width * window->height));
+    juce::Image shot (juce::Image::RGB, window->width, window->height, false);
+    for (int y = 0; y < window->height; ++y)
+        for (int x = 0; x < window->width; ++x)
+            shot.setPixelAt (x, y,
+                             juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * window->width + x)])));
+    const auto folder = juce::File (TOVALIN_STANDALONE_PICTURES);
+    folder.createDirectory();
+    folder.getChildFile ("window-audio-tab.png").deleteFile();
+    juce::FileOutputStream out (folder.getChildFile ("window-audio-tab.png"));
+    juce::PNGImageFormat().writeImageToStream (shot, out);
+    // The type chooser's top edge, tan, at the page's (87 + 50, 40 + 6) in the panel.
+    EXPECT_EQ (shot.getPixelAt (45 + 43 + 87 + 50, 56 + 40 + 6), juce::Colour (0xffe9c384));
+
+    EXPECT_EQ (app->terminate(), std::optional<int> (0)) << home.log();
+    EXPECT_EQ (names (readProperties (home.settingsFile())), savedOrder);
+}

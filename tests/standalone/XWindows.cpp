@@ -110,6 +110,28 @@ void screenSize (int& width, int& height)
     }
 }
 
+std::vector<unsigned int> grab (int x, int y, int width, int height)
+{
+    std::vector<unsigned int> pixels;
+    auto display = openDisplay();
+    if (display == nullptr)
+        return pixels;
+    XImage* image = XGetImage (display.get(), DefaultRootWindow (display.get()), x, y, (unsigned) width,
+                               (unsigned) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+        {
+            const auto p = XGetPixel (image, column, row);
+            pixels.push_back ((unsigned int) (((p & image->red_mask) >> 16 & 0xff) << 16 |
+                                              ((p & image->green_mask) >> 8 & 0xff) << 8 |
+                                              (p & image->blue_mask & 0xff)));
+        }
+    XDestroyImage (image);
+    return pixels;
+}
+
 void pointerButton (int x, int y, bool down)
 {
     if (auto display = openDisplay())

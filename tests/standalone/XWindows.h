@@ -22,6 +22,9 @@ std::vector<Window> windowsOf (int pid);
 void moveWindow (unsigned long id, int x, int y);
 /** The screen's size. */
 void screenSize (int& width, int& height);
+/** The screen's pixels in a rectangle, as 0xRRGGBB, row by row (empty when it cannot
+    be read). */
+std::vector<unsigned int> grab (int x, int y, int width, int height);
 /** Moves the pointer to x, y on the screen and presses or releases the left button. */
 void pointerButton (int x, int y, bool down);
 } // namespace tovalin::test::x
