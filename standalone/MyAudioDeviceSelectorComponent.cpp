@@ -1,5 +1,7 @@
 #include "MyAudioDeviceSelectorComponent.h"
 
+#include "AudioFilterStreamingDeviceManager.h"
+
 #include "editor/look/HouseLooks.h"
 
 namespace tovalin
@@ -64,6 +66,10 @@ MyAudioDeviceSelectorComponent::MyAudioDeviceSelectorComponent (juce::AudioDevic
     midiInputLabel.setColour (juce::Label::textColourId, juce::Colours::black);
     midiInputLabel.attachToComponent (&midiInputList, true);
     addAndMakeVisible (midiInputLabel);
+    jackMidiNote.setFont (juce::Font (13.0f));
+    jackMidiNote.setJustificationType (juce::Justification::topLeft);
+    jackMidiNote.setColour (juce::Label::textColourId, juce::Colours::black);
+    addChildComponent (jackMidiNote);
 
     manager.addChangeListener (this);
     changeListenerCallback (nullptr);
@@ -86,6 +92,7 @@ void MyAudioDeviceSelectorComponent::resized()
         y = 42;
     }
     midiInputList.setBounds (lx, y, rx - lx - 6, midiInputList.getBestHeight (juce::jmin (getHeight() - y - 24, 144)));
+    jackMidiNote.setBounds (lx - 4, midiInputList.getBottom() + 6, rx - lx + 2, 36);
     if (settingsPanel != nullptr)
         settingsPanel->setBounds (rx, 6, rx, settingsPanel->getHeight());
 }
@@ -111,6 +118,12 @@ void MyAudioDeviceSelectorComponent::changeListenerCallback (juce::ChangeBroadca
         }
     }
     midiInputList.refresh();
+    // JACK's MIDI is not among the inputs above: the program has a port of its own there.
+    const auto* streaming = dynamic_cast<AudioFilterStreamingDeviceManager*> (&manager);
+    const auto* jackMidi = streaming != nullptr ? streaming->getJackMidiInput() : nullptr;
+    jackMidiNote.setText (jackMidi != nullptr ? "JACK MIDI: connect to " + jackMidi->getPortName() : juce::String(),
+                          juce::dontSendNotification);
+    jackMidiNote.setVisible (jackMidi != nullptr);
     resized();
 }
 

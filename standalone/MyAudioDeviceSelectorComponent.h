@@ -39,6 +39,8 @@ public:
     juce::ComboBox* getTypeBox() const noexcept { return typeBox.get(); }
     MyAudioDeviceSettingsPanel* getSettingsPanel() const noexcept { return settingsPanel.get(); }
     MyMidiInputSelectorComponentListBox& getMidiInputList() noexcept { return midiInputList; }
+    /** Names the program's own JACK MIDI port while there is one. */
+    juce::Label& getJackMidiNote() noexcept { return jackMidiNote; }
 
     /** What the panel offers: outputs only, one stereo pair at most. */
     static DeviceChannelConfiguration channelConfiguration() { return {}; }
@@ -53,7 +55,7 @@ private:
     std::unique_ptr<MyAudioDeviceSettingsPanel> settingsPanel;
     juce::String settingsPanelType;
     MyMidiInputSelectorComponentListBox midiInputList;
-    juce::Label midiInputLabel;
+    juce::Label midiInputLabel, jackMidiNote;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyAudioDeviceSelectorComponent)
 };
