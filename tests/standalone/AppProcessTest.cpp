@@ -172,7 +172,7 @@ TEST (StandaloneApp, TwoInstancesRunAtOnceAndTheLastToQuitWins)
             return w.has_value() && w->x == 101 && w->y == 77;
         },
         5000));
-    juce::Thread::sleep (200); // the program hears of the move
+    juce::Thread::sleep (500); // the program hears of the move
 
     EXPECT_EQ (first->terminate(), std::optional<int> (0)) << home.log();
     EXPECT_TRUE (second->running());
