@@ -52,3 +52,11 @@ target_compile_definitions(tovalin_juce INTERFACE
 target_include_directories(tovalin_juce SYSTEM INTERFACE
   $<TARGET_PROPERTY:tovalin_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(tovalin_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The standalone program plays on JACK as well as ALSA (libjack is loaded when the JACK
+# device type is first used). Only the device module reads these settings, so they are
+# given to its source alone and the rest of the library is left as it was. JUCE's JACK
+# client takes the program's name.
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+  TARGET_DIRECTORY tovalin_juce
+  PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=\"Tovalin\"")

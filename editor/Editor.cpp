@@ -34,8 +34,9 @@ namespace
     }
 } // namespace
 
-Editor::Editor (TovalinPlugin& p, bool withKeyboard)
-    : juce::AudioProcessorEditor (p), processor (p), hasSse2 (p.hasRequiredInstructions()),
+Editor::Editor (TovalinPlugin& p, bool withKeyboard, MyPreferencesPanel::PageFactory audioPage)
+    : juce::AudioProcessorEditor (p), processor (p), audioPageFactory (std::move (audioPage)),
+      hasSse2 (p.hasRequiredInstructions()),
       background (png (TovalinImages::background_png, TovalinImages::background_pngSize)),
       guitarChooser (p.getParameterTable().get (ParameterIds::GuitarType).getText()), fretboard (p.getFingering()),
       velocityCurve (p.getVelocityMapper()), learnOverlay (p.getActionMapper())
@@ -291,7 +292,8 @@ void Editor::buttonClicked (juce::Button* button)
     else if (button == &aboutButton)
         panelOverlay.showPanel (std::make_unique<AboutPanel>(), true, true);
     else if (button == &settingsButton)
-        panelOverlay.showPanel (std::make_unique<MyPreferencesPanel> (processor), true, true);
+        panelOverlay.showPanel (std::make_unique<MyPreferencesPanel> (processor, juce::String(), audioPageFactory),
+                                true, true);
     else if (button == &mappingsButton)
         panelOverlay.showPanel (std::make_unique<ActionsEditor> (processor), true, true);
 }
@@ -322,10 +324,11 @@ void Editor::refreshFromProcessor()
     const bool rateSupported = processor.isRateSupported();
     if (rateSupported && dynamic_cast<BadSamplingRatePanel*> (panelOverlay.getPanel()) != nullptr)
         panelOverlay.closePanel();
-    else if (! rateSupported && hasSse2)
+    // The settings panel stays while the user looks for a supported rate in it.
+    else if (! rateSupported && hasSse2 && dynamic_cast<MyPreferencesPanel*> (panelOverlay.getPanel()) == nullptr)
     {
         std::function<void()> openSetup;
-        if (keyboard != nullptr) // the standalone program
+        if (audioPageFactory) // a program that opens its own audio device
             openSetup = [safe = juce::Component::SafePointer<Editor> (this)]
             {
                 if (safe != nullptr)
@@ -352,8 +355,9 @@ void Editor::refreshFromProcessor()
 
 void Editor::showAudioSetup()
 {
-    // The settings panel opens at its "Audio" tab once it exists; until then the
-    // unsupported-rate panel stays.
+    // Replaces (and deletes) the panel shown, the unsupported-rate panel whose button
+    // called this: nothing of it may be touched after.
+    panelOverlay.showPanel (std::make_unique<MyPreferencesPanel> (processor, "Audio", audioPageFactory), false, true);
 }
 
 void Editor::closePanel() { panelOverlay.closePanel(); }

@@ -2,6 +2,7 @@
 
 #include "panels/MidiLearnPopup.h"
 #include "panels/MiscPopup.h"
+#include "settings/MyPreferencesPanel.h"
 #include "views/FretboardComponent.h"
 #include "views/GuitarFlowComponent.h"
 #include "views/VelocityEditorComponent.h"
@@ -39,7 +40,9 @@ public:
     static juce::Rectangle<int> fretboardBounds() { return {234, 54, 329, 83}; }
     static juce::Rectangle<int> velocityCurveBounds() { return {568, 166, 132, 112}; }
 
-    Editor (TovalinPlugin& processor, bool withKeyboard);
+    /** With audioPage (the standalone program's device panel) the settings panel has
+        its "Audio" tab, and the unsupported-rate panel a button that opens it. */
+    Editor (TovalinPlugin& processor, bool withKeyboard, MyPreferencesPanel::PageFactory audioPage = {});
     ~Editor() override;
 
     void paint (juce::Graphics&) override;
@@ -53,6 +56,9 @@ public:
     void refreshFromProcessor();
     /** Closes the panel overlay (the standalone window does when it goes). */
     void closePanel();
+    /** Shows the settings panel at its "Audio" tab (the unsupported-rate panel's
+        "Audio setup" button); without an audio page, at its first tab. */
+    void showAudioSetup();
 
     // What the tests and the snapshot tool look at.
     MiscPopup& getPanelOverlay() noexcept { return panelOverlay; }
@@ -71,15 +77,17 @@ public:
     juce::ImageButton& getAboutButton() noexcept { return aboutButton; }
     juce::ImageButton& getSettingsButton() noexcept { return settingsButton; }
     juce::ImageButton& getMappingsButton() noexcept { return mappingsButton; }
+    /** The on-screen keyboard, or none (a plug-in's editor). */
+    juce::MidiKeyboardComponent* getKeyboard() const noexcept { return keyboard.get(); }
 
 private:
     MidiAutomatableSlider& addSlider (int id, juce::Slider::SliderStyle, juce::Rectangle<int>, const char* tooltip,
                                       bool mappable = true);
     void setUpImageButton (juce::ImageButton&, const void* png, int pngSize, const char* tooltip, float alphaThreshold);
     void showPresetName();
-    void showAudioSetup();
 
     TovalinPlugin& processor;
+    const MyPreferencesPanel::PageFactory audioPageFactory;
     const bool hasSse2;
     juce::Image background;
     juce::TooltipWindow tooltipWindow{this, 700};

@@ -5,9 +5,9 @@
 
 namespace tovalin
 {
-void useEditor (bool withKeyboard)
+void useEditor (bool withKeyboard, MyPreferencesPanel::PageFactory audioPage)
 {
-    TovalinPlugin::setEditorFactory ([withKeyboard] (TovalinPlugin& processor) -> juce::AudioProcessorEditor*
-                                     { return new Editor (processor, withKeyboard); });
+    TovalinPlugin::setEditorFactory ([withKeyboard, audioPage] (TovalinPlugin& processor) -> juce::AudioProcessorEditor*
+                                     { return new Editor (processor, withKeyboard, audioPage); });
 }
 } // namespace tovalin

@@ -337,11 +337,10 @@ namespace
         return image;
     }
 
-    /** The about key: a guitar rosette around a gold monogram, round (its alpha is its shape). */
-    juce::Image aboutEmblem (const Fonts& fonts)
+    /** A guitar rosette around a gold monogram, round, centred at (44, 41) with radius 39;
+        the about key's says "ABOUT" under the monogram. */
+    void paintEmblem (juce::Graphics& g, const Fonts& fonts, bool aboutLabel)
     {
-        auto image = blankImage (88, 83);
-        juce::Graphics g (image);
         const juce::Point<float> c (44, 41);
         const float r = 39.0f;
         const auto outer = juce::Rectangle<float> (2 * r, 2 * r).withCentre (c);
@@ -393,13 +392,36 @@ namespace
         metal.addColour (0.5, gold);
         g.setGradientFill (metal);
         g.fillPath (letter);
-        g.setFont (fonts.font (FontStyle::bold, 7.0f).withExtraKerningFactor (0.2f));
-        g.setColour (juce::Colour (0xfffde7b0));
-        g.drawText ("ABOUT", hole.withTrimmedTop (31).withHeight (8), juce::Justification::centred, false);
+        if (aboutLabel)
+        {
+            g.setFont (fonts.font (FontStyle::bold, 7.0f).withExtraKerningFactor (0.2f));
+            g.setColour (juce::Colour (0xfffde7b0));
+            g.drawText ("ABOUT", hole.withTrimmedTop (31).withHeight (8), juce::Justification::centred, false);
+        }
         drawRim (g, outer.reduced (0.8f), r, 1.6f, brassLight, brassDark);
+    }
+
+    /** The about key: the emblem (its alpha is its shape). */
+    juce::Image aboutEmblem (const Fonts& fonts)
+    {
+        auto image = blankImage (88, 83);
+        juce::Graphics g (image);
+        paintEmblem (g, fonts, true);
         return image;
     }
 } // namespace
+
+juce::Image paintAppIcon (const Fonts& fonts, int size)
+{
+    auto image = blankImage (size, size);
+    juce::Graphics g (image);
+    // The emblem with its shadow spans about 84 pixels around its centre (44, 41).
+    const float scale = (float) size / 86.0f;
+    g.addTransform (
+        juce::AffineTransform::translation (-44.0f, -42.0f).scaled (scale).translated (size * 0.5f, size * 0.5f));
+    paintEmblem (g, fonts, false);
+    return image;
+}
 
 std::vector<ArtworkImage> paintIcons (const Fonts& fonts)
 {

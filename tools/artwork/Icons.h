@@ -10,4 +10,7 @@ std::vector<ArtworkImage> paintIcons (const Fonts& fonts);
 /** The about panel's picture: a guitar laid across the frame. */
 juce::Image paintAboutPicture();
 
+/** The standalone program's icon, size x size: the about key's emblem without its label. */
+juce::Image paintAppIcon (const Fonts& fonts, int size);
+
 } // namespace tovalin::artwork

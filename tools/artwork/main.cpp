@@ -5,9 +5,12 @@
 //   tovalin-artwork --sheet contact.png     (every picture on one sheet, for looking at)
 //   tovalin-artwork --zoom guitar- out.png  (the pictures whose names start so, three times larger)
 //   tovalin-artwork --preview out.png X Y W H  (part of the editor as it will look, three times larger)
+//   tovalin-artwork --app-icon out.png SIZE     (the standalone program's icon, SIZE x SIZE)
 
 #include "Artwork.h"
 #include "ArtworkCheck.h"
+#include "Icons.h"
+#include "TypefaceResource.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,8 @@ int main (int argc, char** argv)
     bool preview = false;
     int crop[4] = {0, 0, 721, 292}; // with --preview: the part of the editor to show, three times larger
     juce::String zoomFirst;         // with --zoom: pictures from this one on, magnified three times
+    juce::String appIcon;           // with --app-icon: where the program's icon goes
+    int appIconSize = 0;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
@@ -44,6 +49,11 @@ int main (int argc, char** argv)
                 crop[k] = std::atoi (argv[++i]);
             preview = true;
         }
+        else if (std::strcmp (argv[i], "--app-icon") == 0 && i + 2 < argc)
+        {
+            appIcon = argv[++i];
+            appIconSize = std::atoi (argv[++i]);
+        }
         else if (std::strcmp (argv[i], "--zoom") == 0 && i + 2 < argc)
         {
             zoomFirst = argv[++i];
@@ -52,12 +62,33 @@ int main (int argc, char** argv)
         else
         {
             std::fprintf (stderr, "usage: tovalin-artwork [-o FOLDER | --check FOLDER] [--fonts FOLDER] "
-                                  "[--sheet FILE.png]\n");
+                                  "[--sheet FILE.png] [--app-icon FILE.png SIZE]\n");
             return 2;
         }
     }
 
     juce::String error;
+    if (appIcon.isNotEmpty())
+    {
+        // Only the typeface is needed for the monogram: the rest is not painted.
+        Fonts fonts;
+        const auto typeface =
+            buildTypefaceResource (juce::File::getCurrentWorkingDirectory().getChildFile (fontFolder), error);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (appIcon);
+        if (appIconSize < 16 || appIconSize > 1024 || typeface.getSize() == 0 || ! fontsFromResource (typeface, fonts))
+        {
+            std::fprintf (stderr, "tovalin-artwork: %s\n",
+                          error.isNotEmpty() ? error.toRawUTF8() : "the icon size must be 16 to 1024");
+            return 2;
+        }
+        const auto png = encodePng (paintAppIcon (fonts, appIconSize));
+        if (! file.replaceWithData (png.getData(), png.getSize()))
+        {
+            std::fprintf (stderr, "tovalin-artwork: cannot write %s\n", file.getFullPathName().toRawUTF8());
+            return 2;
+        }
+        return 0;
+    }
     GeneratedArtwork made;
     if (! generateArtwork (juce::File::getCurrentWorkingDirectory().getChildFile (fontFolder), made, error))
     {

@@ -8,6 +8,8 @@
 #include "editor/settings/MyPreferencesPanel.h"
 #include "processor/TovalinPlugin.h"
 #include "render/MidiFileReader.h"
+#include "standalone/AudioFilterStreamingDeviceManager.h"
+#include "standalone/SettingsAudioPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,7 +38,8 @@ const char* const usage =
     "  --standalone    the standalone program's editor, with its keyboard\n"
     "  --panels        also about.png, welcome.png, settings-performances.png,\n"
     "                  settings-effects.png, mappings.png, learn.png,\n"
-    "                  learn-question.png and unsupported-rate.png\n"
+    "                  learn-question.png and unsupported-rate.png; with --standalone\n"
+    "                  also settings-audio.png, the devices of this machine\n"
     "  -p PRESET       start from this preset\n"
     "  -s NAME=VALUE   set a parameter by name or id to 0..1 or one of its texts\n"
     "Needs no display: everything is drawn offscreen.\n";
@@ -201,7 +204,17 @@ int run (const Options& o)
         return 1;
     }
 
-    useEditor (o.standalone);
+    // The standalone program's audio tab shows this machine's devices as the program
+    // finds them: the default device is opened (it plays silence, nothing is attached).
+    std::unique_ptr<AudioFilterStreamingDeviceManager> devices;
+    if (o.standalone)
+    {
+        devices = std::make_unique<AudioFilterStreamingDeviceManager>();
+        devices->initialise (0, 2, nullptr, true, {}, nullptr);
+        useEditor (true, [&devices] (TovalinPlugin&) { return std::make_unique<SettingsAudioPanel> (devices.get()); });
+    }
+    else
+        useEditor (false);
     auto processor = std::make_unique<TovalinPlugin>();
     // The picture shows the instrument, not the first-use greeting.
     processor->setPreference ("showWelcomePanel", 0);
@@ -285,9 +298,11 @@ int run (const Options& o)
             std::cerr << "tovalin-snapshot: the settings button opened no settings panel\n";
             return 1;
         }
-        for (const auto& [tab, file] :
-             {std::pair<const char*, const char*>{"Performances", "settings-performances.png"},
-              std::pair<const char*, const char*>{"Effects", "settings-effects.png"}})
+        std::vector<std::pair<const char*, const char*>> tabs{{"Performances", "settings-performances.png"},
+                                                              {"Effects", "settings-effects.png"}};
+        if (o.standalone)
+            tabs.emplace_back ("Audio", "settings-audio.png");
+        for (const auto& [tab, file] : tabs)
         {
             settings->showTab (tab);
             runMessages (100);
@@ -331,6 +346,7 @@ int run (const Options& o)
 
     editor.reset();
     processor->releaseResources();
+    devices.reset();
     return 0;
 }
 } // namespace
