@@ -172,7 +172,11 @@ def main():
         first = events[0][0]
         check(latency > 0, "the plug-in reports a latency")
         check(all(v == 0.0 for v in left[:first]), "silence before the first note")
-        check(all(math.isfinite(v) for v in left) and left == right, "finite, the same on both outputs")
+        differing = [i for i in range(total) if left[i] != right[i]]
+        check(all(math.isfinite(v) for v in left) and not differing,
+              "finite, the same on both outputs%s" % (
+                  "" if not differing else " (%d samples differ, from %d: %g against %g)"
+                  % (len(differing), differing[0], left[differing[0]], right[differing[0]])))
         onsets = []
         for (when, note, _), (seconds, _, _) in zip(events, NOTES):
             # The onset: the first sample within 60 dB of the note's peak that also rises
