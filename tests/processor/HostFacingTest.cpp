@@ -346,3 +346,34 @@ TEST (HostFacing, ASoundChangedAndChangedBackPlaysAsBefore)
             << param->getName (64) << " changed and changed back";
     }
 }
+
+// While blocks may run, a guitar change is built and loaded off the audio thread (the
+// precomputation thread): a host preparing and releasing meanwhile (a VST3 host does
+// both around every run) must not meet the load in the body filter.
+TEST (HostFacing, AGuitarChangeMeetsPreparesAndReleases)
+{
+    TovalinPlugin plugin;
+    plugin.setPlayConfigDetails (0, 2, 44100, 256);
+    plugin.prepareToPlay (44100, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    bool finite = true;
+    for (int i = 0; i < 60; ++i)
+    {
+        plugin.getParameters()[P::GuitarType]->setValueNotifyingHost ((float) (i % 9) / 8.0f);
+        for (int k = 0; k < 20; ++k)
+        {
+            plugin.releaseResources();
+            plugin.prepareToPlay (k % 2 == 0 ? 48000 : 44100, 256);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + k, (juce::uint8) 100), 10);
+            {
+                const juce::ScopedLock host (plugin.getCallbackLock()); // as hosts hold it
+                plugin.processBlock (buffer, midi);
+            }
+            finite = finite && allFinite (buffer);
+        }
+    }
+    plugin.finishPendingWork();
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (inside (plugin).parameters.get (P::GuitarType).getText(), TovalinPlugin::guitarChoices()[59 % 9]);
+}
