@@ -223,8 +223,11 @@ void TovalinPlugin::setParameter (int id, float x)
     {
         if (presetLibrary != nullptr)
             presetLibrary->setModified (true);
-        if (handOffWork)
-            handOff.broadcast = true; // posting a message may allocate and lock
+        // Posting a message takes the message queue's lock: from any thread but the
+        // message thread while blocks may run, it is handed off. (The message thread
+        // broadcasts at once, so that an editor's change is shown at once.)
+        if (inBlock || (audioRunning && ! juce::MessageManager::existsAndIsCurrentThread()))
+            handOff.broadcast = true;
         else
             sendChangeMessage();
     }
