@@ -80,6 +80,11 @@ void TovalinPlugin::setParameter (int id, float x)
     // change to runHandedOffWork, and whatever builds, allocates or broadcasts is
     // handed off likewise.
     const bool inBlock = isInBlock();
+    // While blocks may run, this may be the audio thread outside a block (JUCE's VST3
+    // wrapper applies host changes just before processBlock), or a thread the audio
+    // thread would wait for: rebuilds, lock waits and broadcasts are handed off then
+    // as from a block.
+    const bool handOffWork = inBlock || audioRunning;
 
     // Changes whose side effects reach what the audio thread plays (the volume and
     // the five toggles), from any other thread:
@@ -109,7 +114,7 @@ void TovalinPlugin::setParameter (int id, float x)
         const juce::ScopedTryLock pl (parameters.parameterLock);
         if (! pl.isLocked())
         {
-            if (inBlock)
+            if (handOffWork)
             {
                 handOff.values[(size_t) id] = x;
                 handOff.parameters.fetch_or (1u << id);
@@ -148,7 +153,7 @@ void TovalinPlugin::setParameter (int id, float x)
             if (! restoringState)
             {
                 // A new guitar brings a new admittance for the strings.
-                if (inBlock)
+                if (handOffWork)
                 {
                     if (id == P::GuitarType)
                         handOff.bodyFilterStrings = true;
@@ -159,7 +164,7 @@ void TovalinPlugin::setParameter (int id, float x)
             }
             break;
         case P::ExcitationType:
-            if (inBlock)
+            if (handOffWork)
                 handOff.excitation = true; // the rebuild takes the curve's lock
             else
                 velocityMapper.rebuildExcitation ((double) x * x * x * x * x);
@@ -168,10 +173,25 @@ void TovalinPlugin::setParameter (int id, float x)
         case P::PitchBend:
         {
             // Posted to the live models; the audio thread takes them up between runs.
-            // Elsewhere the strings lock keeps the models from being replaced meanwhile.
+            // Elsewhere the strings lock keeps the models from being replaced meanwhile;
+            // while blocks may run it is only tried, and a busy lock hands the posting
+            // off.
             std::optional<juce::ScopedLock> modelsLock;
+            std::optional<juce::ScopedTryLock> modelsTried;
             if (! inBlock)
-                modelsLock.emplace (stringsLock);
+            {
+                if (handOffWork)
+                {
+                    modelsTried.emplace (stringsLock);
+                    if (! modelsTried->isLocked())
+                    {
+                        handOff.movers = true;
+                        break;
+                    }
+                }
+                else
+                    modelsLock.emplace (stringsLock);
+            }
             for (auto& m : liveModels)
                 if (id == P::VibratoFrequency)
                     m->postVibrato (x);
@@ -203,8 +223,11 @@ void TovalinPlugin::setParameter (int id, float x)
     {
         if (presetLibrary != nullptr)
             presetLibrary->setModified (true);
-        if (inBlock)
-            handOff.broadcast = true; // posting a message may allocate and lock
+        // Posting a message takes the message queue's lock: from any thread but the
+        // message thread while blocks may run, it is handed off. (The message thread
+        // broadcasts at once, so that an editor's change is shown at once.)
+        if (inBlock || (audioRunning && ! juce::MessageManager::existsAndIsCurrentThread()))
+            handOff.broadcast = true;
         else
             sendChangeMessage();
     }
@@ -218,6 +241,17 @@ void TovalinPlugin::runHandedOffWork()
     for (int id = 0; id < ParameterTable::Count; ++id)
         if ((ids & (1u << id)) != 0)
             setParameter (id, handOff.values[(size_t) id]);
+    if (handOff.movers.exchange (false))
+    {
+        const juce::ScopedLock models (stringsLock);
+        const float vibrato = parameters.get (ParameterTable::VibratoFrequency).value;
+        const float bend = parameters.get (ParameterTable::PitchBend).value;
+        for (auto& m : liveModels)
+        {
+            m->postVibrato (vibrato);
+            m->postBend (bend);
+        }
+    }
     if (handOff.excitation.exchange (false))
     {
         const double x = parameters.get (ParameterTable::ExcitationType).value;

@@ -126,11 +126,16 @@ void TovalinPlugin::updateBodyAndRoom (bool recomputeStrings)
         ++bodyFilterBuilds;
         if (bodyFilterBuilder->length() > 0)
         {
-            // Only the load itself happens with processing suspended.
+            // Only the load itself happens with processing suspended. The strings lock
+            // keeps the engine's resets (prepare and release from the message thread)
+            // off the convolver meanwhile: this may run on the precomputation thread.
             suspendProcessing (true);
-            bodyFilterBuilder->load (settings.samplesOfLatency, convolver);
-            bodyFilterLatency = convolver.latency();
-            bodyFilterLength = bodyFilterBuilder->length();
+            {
+                const juce::ScopedLock sl (stringsLock);
+                bodyFilterBuilder->load (settings.samplesOfLatency, convolver);
+                bodyFilterLatency = convolver.latency();
+                bodyFilterLength = bodyFilterBuilder->length();
+            }
             suspendProcessing (false);
         }
         reportLatency();

@@ -58,6 +58,9 @@ void StringPrecomputationThread::recomputePass()
             computing = false;
             return;
         }
+        // The private copy must know which string it is: every string's data is
+        // looked up by this index.
+        pending.stringIndex = s;
         computedControls[(size_t) s] = processor.currentSoundControls();
         processor.recomputeStringParams (pending, computedControls[(size_t) s]);
         StringModel* work = processor.workModels[(size_t) s].get();

@@ -182,7 +182,9 @@ public:
 
     /** Runs the work blocks handed off because the audio thread may neither wait nor
         allocate: parameter changes that found the parameter lock busy, body-filter
-        rebuilds, excitation rebuilds and change broadcasts asked for by mapped actions.
+        rebuilds, excitation rebuilds and change broadcasts asked for by mapped actions,
+        and by parameter changes from any thread while blocks may run (a VST3 host's
+        arrive on the audio thread just before the block).
         The precomputation thread runs it every 30 ms at the latest; an offline host
         calls it between blocks so that the same input always renders the same samples.
         Any thread but the audio thread. */
@@ -370,6 +372,7 @@ private:
         std::atomic<bool> bodyFilter{false};
         std::atomic<bool> bodyFilterStrings{false};
         std::atomic<bool> excitation{false};
+        std::atomic<bool> movers{false}; // vibrato and bend to post to the live models
         std::atomic<bool> broadcast{false};
         juce::CriticalSection lock; // serialises the runners, never taken by a block
     } handOff;

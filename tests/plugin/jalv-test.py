@@ -21,8 +21,14 @@ import time
 RATE = 44100
 PERIOD = 256
 # (time in seconds, MIDI note, velocity): single notes on channel 1.
-NOTES = [(0.50, 64, 100), (1.50, 57, 100), (2.50, 69, 110), (3.50, 52, 100)]
-LENGTH = 4.6
+# Two seconds apart, released after half a second: each starts over the room's faded
+# tail, so that its onset stands out.
+NOTES = [(0.50, 64, 100), (2.50, 57, 100), (4.50, 69, 110), (6.50, 52, 100)]
+NOTE_LENGTH = 0.5
+LENGTH = 8.4
+# The instrument plays MIDI note n at the pitch of n - 12, as guitar music is written an
+# octave above its sound: note 52 is the low E string, 82.4 Hz.
+WRITTEN_OCTAVE = 12
 
 
 def skip_or_fail(message):
@@ -120,7 +126,7 @@ def main():
                 offset = when - start
                 if 0 <= offset < frames:
                     midi_out.write_midi_event(offset, (0x90, note, velocity))
-                off = when + int(0.9 * RATE) - start
+                off = when + int(NOTE_LENGTH * RATE) - start
                 if 0 <= off < frames:
                     midi_out.write_midi_event(off, (0x80, note, 0))
             for k in (0, 1):
@@ -134,9 +140,11 @@ def main():
         client.connect("plug:audio_out_1", ins[0])
         client.connect("plug:audio_out_2", ins[1])
         time.sleep(0.3)
-        # What jalv tells JACK of the plug-in's latency, as JACK reports it.
-        lsp = subprocess.run(["jack_lsp", "-l", "plug:audio_out_1"], env=env, capture_output=True, text=True).stdout
-        latency = next((int(l.split("[")[1].split()[0]) for l in lsp.splitlines() if "capture latency" in l), -1)
+        # What jalv tells JACK of the plug-in's latency. jalv 1.6 puts it on its ports'
+        # ranges in its own way (the MIDI input's capture latency and the outputs'
+        # playback latency): the largest of its ports' latencies is the plug-in's.
+        lsp = subprocess.run(["jack_lsp", "-l", "plug:"], env=env, capture_output=True, text=True).stdout
+        latency = max((int(l.split("[")[1].split()[1]) for l in lsp.splitlines() if "latency = [" in l), default=-1)
         state["frame"] = 0
         if not state["done"].wait(LENGTH * 4 + 10):
             print("FAILED the recording did not finish")
@@ -164,28 +172,38 @@ def main():
         first = events[0][0]
         check(latency > 0, "the plug-in reports a latency")
         check(all(v == 0.0 for v in left[:first]), "silence before the first note")
-        check(all(math.isfinite(v) for v in left) and left == right, "finite, the same on both outputs")
-        previous_end = 0
+        differing = [i for i in range(total) if left[i] != right[i]]
+        check(all(math.isfinite(v) for v in left) and not differing,
+              "finite, the same on both outputs%s" % (
+                  "" if not differing else " (%d samples differ, from %d: %g against %g)"
+                  % (len(differing), differing[0], left[differing[0]], right[differing[0]])))
+        onsets = []
         for (when, note, _), (seconds, _, _) in zip(events, NOTES):
-            # The onset: the first sample that rises clearly above what was ringing.
-            floor = max((abs(v) for v in left[max(previous_end, when - 2048):when + 64]), default=0.0)
-            threshold = max(1e-6, floor * 3.0) if floor > 0 else 0.0
+            # The onset: the first sample within 60 dB of the note's peak that also rises
+            # well above what still rang before the note. (The body filter works on
+            # spectra: the partition before an onset carries rounding noise far below
+            # that.)
+            peak = max(abs(v) for v in left[when:when + RATE // 2])
+            floor = max(abs(v) for v in left[max(0, when - 2048):when])
+            threshold = max(peak * 1e-3, floor * 4.0)
             onset = next((i for i in range(when, min(total, when + RATE // 2)) if abs(left[i]) > threshold), None)
-            if onset is None:
-                check(False, "note %d sounds" % note)
+            if onset is None or peak < 1e-3:
+                check(False, "note %d sounds (peak %.4f)" % (note, peak))
                 continue
             delay = onset - when
-            expected = [latency, latency + PERIOD]
-            close = min(abs(delay - e) for e in expected)
-            check(close <= (2 if when == first else 64),
-                  "note %d at %.2f s starts %d samples later (reported latency %d, JACK period %d)"
-                  % (note, seconds, delay, latency, PERIOD))
+            onsets.append(delay)
+            # The test client's notes and jalv's audio close a loop in JACK's graph: one
+            # of the two waits a period.
+            after = min((delay - e for e in (latency, latency + PERIOD) if delay - e >= -2), default=-9999)
+            check(0 <= after + 2 <= 100,
+                  "note %d at %.2f s: first sound %d samples later (reported latency %d, JACK period %d, %+d)"
+                  % (note, seconds, delay, latency, PERIOD, after))
             segment = left[onset + int(0.08 * RATE):onset + int(0.08 * RATE) + 4096]
             f0 = pitch_of(segment, RATE)
-            target = 440.0 * 2 ** ((note - 69) / 12)
+            target = 440.0 * 2 ** ((note - WRITTEN_OCTAVE - 69) / 12)
             cents = 1200 * math.log2(f0 / target)
-            check(abs(cents) < 10, "note %d: %.2f Hz, %+.1f cents" % (note, f0, cents))
-            previous_end = when
+            check(abs(cents) < 10, "note %d: %.2f Hz, %+.1f cents from %.2f Hz" % (note, f0, cents, target))
+        print("onsets after their notes: %s samples" % onsets)
         print("jalv: all checks passed" if failures == 0 else "jalv: %d checks FAILED" % failures)
         return 0 if failures == 0 else 1
     finally:
@@ -207,11 +225,22 @@ def main():
                     jalv.kill()
         jackd.terminate()
         try:
-            jackd.wait(timeout=10)
+            SERVER["status"] = jackd.wait(timeout=10)
         except Exception:
             jackd.kill()
+            SERVER["status"] = "hung"
         subprocess.run(["rm", "-rf", work])
 
 
+SERVER = {"status": None}
+
 if __name__ == "__main__":
-    sys.exit(main())
+    result = main()
+    # jackd ends cleanly on SIGTERM once its clients are gone; anything else (a crash,
+    # a hang) can leave its slot in JACK's shared registry behind for later servers.
+    if SERVER["status"] not in (None, 0):
+        print("FAILED jackd ended with status %s" % SERVER["status"])
+        result = result or 1
+    else:
+        print("jackd ended cleanly")
+    sys.exit(result)

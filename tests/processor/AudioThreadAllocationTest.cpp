@@ -86,6 +86,9 @@ struct RunningHost : juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changeMessages; }
     std::atomic<bool> running{true};
     const bool mapped; // the default set's controllers and keys are played too
+    /** Host parameter changes on the audio thread just before each block, outside the
+        callback lock, as JUCE's VST3 wrapper applies them. */
+    std::atomic<bool> changesBeforeBlocks{false};
     std::atomic<long> blocks{0};
     std::thread audio;
 
@@ -135,6 +138,13 @@ struct RunningHost : juce::ChangeListener
                     midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 50);
                     midi.addEvent (juce::MidiMessage::noteOff (1, key), 120);
                 }
+            }
+            if (changesBeforeBlocks)
+            {
+                const float x = (float) (b % 9) / 8.0f;
+                for (int id : {P::GuitarType, P::RoomType, P::Mix, P::ExcitationType, P::VibratoFrequency, P::PitchBend,
+                               P::Color, P::Volume, P::ToggleLegato})
+                    plugin.getParameters()[id]->setValueNotifyingHost (id == P::Mix ? 1.0f - x : x);
             }
             {
                 const juce::ScopedLock host (plugin.getCallbackLock());
@@ -262,6 +272,17 @@ const Scenario scenarios[] = {
              h.plugin.setStateInformation (chunk.getData(), (int) chunk.getSize());
              ASSERT_TRUE (h.waitForBlocks (24));
          }
+     }},
+    {"a VST3 host's changes on the audio thread before each block", false,
+     [] (RunningHost& h)
+     {
+         const int builds = h.plugin.bodyFilterBuildCount();
+         h.changesBeforeBlocks = true;
+         EXPECT_TRUE (h.waitForBlocks (100));
+         h.changesBeforeBlocks = false;
+         // The guitar, room and mix changes were built into body filters, off the
+         // audio thread (building allocates: the count below would show it).
+         EXPECT_TRUE (RunningHost::waitUntil ([&] { return h.plugin.bodyFilterBuildCount() > builds; }));
      }},
     {"volume and toggles from the host", false,
      [] (RunningHost& h)

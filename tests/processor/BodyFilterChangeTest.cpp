@@ -49,6 +49,9 @@ std::vector<float> playAfter (const std::vector<Change>& changes, bool recompute
         else
             p->setValue (c.value);
     }
+    // While blocks may run, the body filter is rebuilt off the audio thread, within
+    // 30 ms; an offline host has it done between two blocks.
+    plugin.finishPendingWork();
     for (int i = 0; i < 8; ++i)
         plugin.processBlock (buffer, none);
     // A new guitar also brings the strings its bridge: they are recomputed, and the note

@@ -41,6 +41,16 @@ std::vector<float> renderNotes (TovalinPlugin& plugin, double rate = 44100, int 
     return out;
 }
 
+double maxDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return 1.0e9;
+    double m = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        m = std::max (m, (double) std::abs (a[i] - b[i]));
+    return m;
+}
+
 double peak (const std::vector<float>& x)
 {
     double m = 0.0;
@@ -277,4 +287,93 @@ TEST (HostFacing, AnInstanceIsDestroyedWhileAnotherPlays)
     stop = true;
     audio.join();
     EXPECT_TRUE (finite.load());
+}
+
+namespace
+{
+/** Silent blocks while the precomputation thread computes and installs what the
+    last changes asked for, as a host's idle moments would. */
+void settleAfterChanges (TovalinPlugin& plugin)
+{
+    plugin.setPlayConfigDetails (0, 2, 44100, 512);
+    plugin.prepareToPlay (44100, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < 8; ++i)
+    {
+        juce::MidiBuffer none;
+        plugin.processBlock (buffer, none);
+        plugin.finishPendingWork();
+    }
+    plugin.releaseResources();
+}
+} // namespace
+
+// Strings recomputed on the precomputation thread (any change of a sound parameter)
+// keep each string's own data: a sound changed and changed back plays as before, and a
+// state saved after such changes restores the same sound (a VST3 host showed both
+// wrong: every string had become the low E string's model).
+TEST (HostFacing, ASoundChangedAndChangedBackPlaysAsBefore)
+{
+    for (int id : {P::StringType, P::Color})
+    {
+        TovalinPlugin untouched, changed;
+        untouched.setCurrentProgram (7);
+        changed.setCurrentProgram (7);
+        auto* param = changed.getParameters()[id];
+        const float before = param->getValue();
+        param->setValueNotifyingHost (before < 0.5f ? 0.9f : 0.1f);
+        settleAfterChanges (changed);
+
+        juce::MemoryBlock state;
+        changed.getStateInformation (state);
+        TovalinPlugin restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        const auto asChanged = renderNotes (changed);
+        changed.releaseResources();
+        const auto asRestored = renderNotes (restored);
+        ASSERT_GT (peak (asChanged), 1.0e-3);
+        // Strings computed at start and strings recomputed later round alike within
+        // far below hearing; the fault gave differences near the sound's own level.
+        const double tolerance = peak (asChanged) * 1.0e-5;
+        EXPECT_LT (maxDifference (asChanged, asRestored), tolerance)
+            << param->getName (64) << ": a restored state sounds as saved";
+
+        param->setValueNotifyingHost (before);
+        settleAfterChanges (changed);
+        const auto changedBack = renderNotes (changed);
+        const auto reference = renderNotes (untouched);
+        EXPECT_LT (maxDifference (changedBack, reference), tolerance)
+            << param->getName (64) << " changed and changed back";
+    }
+}
+
+// While blocks may run, a guitar change is built and loaded off the audio thread (the
+// precomputation thread): a host preparing and releasing meanwhile (a VST3 host does
+// both around every run) must not meet the load in the body filter.
+TEST (HostFacing, AGuitarChangeMeetsPreparesAndReleases)
+{
+    TovalinPlugin plugin;
+    plugin.setPlayConfigDetails (0, 2, 44100, 256);
+    plugin.prepareToPlay (44100, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    bool finite = true;
+    for (int i = 0; i < 60; ++i)
+    {
+        plugin.getParameters()[P::GuitarType]->setValueNotifyingHost ((float) (i % 9) / 8.0f);
+        for (int k = 0; k < 20; ++k)
+        {
+            plugin.releaseResources();
+            plugin.prepareToPlay (k % 2 == 0 ? 48000 : 44100, 256);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + k, (juce::uint8) 100), 10);
+            {
+                const juce::ScopedLock host (plugin.getCallbackLock()); // as hosts hold it
+                plugin.processBlock (buffer, midi);
+            }
+            finite = finite && allFinite (buffer);
+        }
+    }
+    plugin.finishPendingWork();
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (inside (plugin).parameters.get (P::GuitarType).getText(), TovalinPlugin::guitarChoices()[59 % 9]);
 }

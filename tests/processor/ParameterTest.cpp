@@ -197,7 +197,10 @@ TEST_F (Parameters, SideEffectsReachTheStrings)
     EXPECT_TRUE (inside (plugin).liveModels[2]->fretMover.bending);
     EXPECT_GT (inside (plugin).liveModels[2]->fretMover.bendTarget, 0.0f);
 
+    // The pluck records are rebuilt off the audio thread while blocks may run (the
+    // precomputation thread within 30 ms; here at once, as an offline host has it).
     plugin.setParameterNotifyingHost (P::ExcitationType, 1.0f);
+    plugin.finishPendingWork();
     EXPECT_FLOAT_EQ (inside (plugin).velocityMapper.excitation().gestures[0].mass,
                      ExcitationEndpoints::pickSoftGesture.mass);
 

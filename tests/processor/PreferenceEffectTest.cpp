@@ -35,11 +35,11 @@ struct Player
 
     void setParameter (int id, float value) { plugin.getParameters()[id]->setValueNotifyingHost (value); }
 
-    /** Lets the precomputation thread install what the last changes asked for. */
+    /** Lets the precomputation thread install what the last changes asked for, and
+        has the work they handed off (body filters) done. */
     void settle()
     {
-        for (int i = 0; i < 5000 && ! inside (plugin).precomputationThread.isSettled(); ++i)
-            juce::Thread::sleep (1);
+        plugin.finishPendingWork();
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer none;
         const juce::ScopedLock sl (plugin.getCallbackLock());
