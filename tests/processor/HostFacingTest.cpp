@@ -377,3 +377,57 @@ TEST (HostFacing, AGuitarChangeMeetsPreparesAndReleases)
     EXPECT_TRUE (finite);
     EXPECT_EQ (inside (plugin).parameters.get (P::GuitarType).getText(), TovalinPlugin::guitarChoices()[59 % 9]);
 }
+
+// A host automating every parameter from a thread of its own, every 2 ms with values at
+// random, while blocks of changing sizes play chords and single notes: the output stays
+// finite, whatever combination of settings the blocks meet.
+TEST (HostFacing, RandomAutomationFromAnotherThreadKeepsTheOutputFinite)
+{
+    for (const unsigned seed : {5u, 6u, 7u})
+    {
+        TovalinPlugin plugin;
+        plugin.setPlayConfigDetails (0, 2, 48000, 1024);
+        plugin.prepareToPlay (48000, 1024);
+        std::atomic<bool> done{false};
+        std::thread host (
+            [&]
+            {
+                juce::Random random ((juce::int64) seed);
+                while (! done)
+                {
+                    for (auto* param : plugin.getParameters())
+                        param->setValueNotifyingHost (random.nextFloat());
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            });
+        juce::AudioBuffer<float> buffer (2, 1024);
+        const int sizes[] = {256, 100, 1024};
+        bool finite = true;
+        int firstFault = -1;
+        for (int k = 0, pos = 0; pos < 48000 * 4 && finite; ++k)
+        {
+            const int n = sizes[k % 3];
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+            view.clear();
+            juce::MidiBuffer midi;
+            if (k % 40 == 0)
+                for (int note : {60, 64, 67})
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note + k % 12, (juce::uint8) 90), 0);
+            if (k % 40 == 20)
+                midi.addEvent (juce::MidiMessage::noteOn (3, 50, (juce::uint8) 110), n / 2);
+            if (k % 40 == 30)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            {
+                const juce::ScopedLock sl (plugin.getCallbackLock());
+                plugin.processBlock (view, midi);
+            }
+            finite = allFinite (view);
+            if (! finite)
+                firstFault = pos;
+            pos += n;
+        }
+        done = true;
+        host.join();
+        EXPECT_TRUE (finite) << "seed " << seed << ": first non-finite block at sample " << firstFault;
+    }
+}
