@@ -22,7 +22,7 @@ void TovalinPlugin::buildStrings (bool restart)
         return;
 
     precomputationThread.pauseAndWait();
-    suspendProcessing (true);
+    holdAudio (true);
     {
         const juce::ScopedLock sl (stringsLock);
         currentLevel = level;
@@ -50,7 +50,7 @@ void TovalinPlugin::buildStrings (bool restart)
             initializeStrings();
     }
     precomputationThread.setPaused (false);
-    suspendProcessing (false);
+    holdAudio (false);
 }
 
 void TovalinPlugin::initializeStrings()
@@ -97,6 +97,12 @@ void TovalinPlugin::recomputeStringParams (StringParams& params, const SoundCont
     recomputeParams (params, controls, stringPreferences(), guitar != nullptr ? &table : nullptr);
 }
 
+void TovalinPlugin::holdAudio (bool hold)
+{
+    const juce::ScopedLock sl (getCallbackLock()); // a running block finishes first
+    audioHeld = hold;
+}
+
 void TovalinPlugin::updateBodyAndRoom (bool recomputeStrings)
 {
     if (disabled)
@@ -126,17 +132,17 @@ void TovalinPlugin::updateBodyAndRoom (bool recomputeStrings)
         ++bodyFilterBuilds;
         if (bodyFilterBuilder->length() > 0)
         {
-            // Only the load itself happens with processing suspended. The strings lock
+            // Only the load itself happens with the audio held silent. The strings lock
             // keeps the engine's resets (prepare and release from the message thread)
             // off the convolver meanwhile: this may run on the precomputation thread.
-            suspendProcessing (true);
+            holdAudio (true);
             {
                 const juce::ScopedLock sl (stringsLock);
                 bodyFilterBuilder->load (settings.samplesOfLatency, convolver);
                 bodyFilterLatency = convolver.latency();
                 bodyFilterLength = bodyFilterBuilder->length();
             }
-            suspendProcessing (false);
+            holdAudio (false);
         }
         reportLatency();
     }

@@ -341,7 +341,8 @@ void TovalinPlugin::renderChunk (MidiCursor& events, int engineBase, int n, bool
 void TovalinPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const int numSamples = buffer.getNumSamples();
-    if (isSuspended() || disabled || ! rateSupported || ! rateConverter.isConfigured() || buffer.getNumChannels() == 0)
+    if (isSuspended() || audioHeld || disabled || ! rateSupported || ! rateConverter.isConfigured() ||
+        buffer.getNumChannels() == 0)
     {
         buffer.clear();
         return;

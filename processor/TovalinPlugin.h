@@ -33,7 +33,7 @@ namespace tovalin
 
     Locks. Three recursive locks guard the shared state: the callback lock of
     juce::AudioProcessor (held by the host around every block, taken by
-    suspendProcessing), stringsLock (voices, string models, Guitarist) and the
+    holdAudio), stringsLock (voices, string models, Guitarist) and the
     parameter table's parameterLock. Every path takes them in this one order:
 
         callback lock  ->  stringsLock  ->  parameterLock
@@ -312,6 +312,14 @@ private:
     std::array<std::atomic<float>, ParameterTable::Count> postedPlayingValues{};
     bool constructed = false;
     std::atomic<OutputListener*> outputListener{nullptr};
+
+    /** Blocks output silence while the strings or the body filter are rebuilt: set and
+        cleared under the callback lock, so no block is running across the change. This
+        is not JUCE's suspendProcessing: a suspended processor's LV2 wrapper zero-fills
+        its outputs and then copies its unprocessed buffer over them, so the host would
+        hear stale samples (or memory never written). */
+    void holdAudio (bool hold);
+    std::atomic<bool> audioHeld{false};
 
     Convolver convolver;
     std::atomic<int> bodyFilterBuilds{0};

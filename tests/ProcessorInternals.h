@@ -24,6 +24,8 @@ struct ProcessorInternals
 
     void initializeStrings() { processor.initializeStrings(); }
     void reportLatency() { processor.reportLatency(); }
+    void holdAudio (bool hold) { processor.holdAudio (hold); }
+    int bodyFilterBuilds() const { return processor.bodyFilterBuilds.load(); }
     bool programsHidden() const noexcept { return processor.programsHidden(); }
     StringPreferences stringPreferences() const noexcept { return processor.stringPreferences(); }
     void recomputeStringParams (StringParams& params, const SoundControls& controls) const

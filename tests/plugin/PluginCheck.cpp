@@ -214,6 +214,10 @@ Render play (Instance& p, double rate, int64_t totalSamples, int64_t firstNoteAt
         for (int i = 0; i < n; ++i)
         {
             const float l = view.getSample (0, i), rr = view.getSample (1, i);
+            if (r.finite && ! (std::isfinite (l) && std::isfinite (rr)))
+                std::printf (
+                    "        the first sample that is not finite: block %d (of %d samples), sample %d: %g %g\n", k, n,
+                    i, (double) l, (double) rr);
             r.finite = r.finite && std::isfinite (l) && std::isfinite (rr);
             r.left.push_back (l);
             r.right.push_back (rr);

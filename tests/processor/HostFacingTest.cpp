@@ -431,3 +431,53 @@ TEST (HostFacing, RandomAutomationFromAnotherThreadKeepsTheOutputFinite)
         EXPECT_TRUE (finite) << "seed " << seed << ": first non-finite block at sample " << firstFault;
     }
 }
+
+// While the body filter is rebuilt the instrument plays silence itself and never shows
+// the host a suspended processor: JUCE's LV2 wrapper, finding one suspended, copies its
+// unprocessed buffer (stale samples, or memory never written) to the host's outputs.
+TEST (HostFacing, ARebuildIsSilentWithoutSuspendingTheProcessor)
+{
+    TovalinPlugin plugin;
+    plugin.setPlayConfigDetails (0, 2, 44100, 256);
+    plugin.prepareToPlay (44100, 256);
+    std::atomic<bool> done{false}, everSuspended{false};
+    std::atomic<int> blocks{0};
+    std::thread host (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            while (! done)
+            {
+                const juce::ScopedLock sl (plugin.getCallbackLock());
+                everSuspended = everSuspended || plugin.isSuspended();
+                plugin.processBlock (buffer, midi);
+                ++blocks;
+            }
+        });
+    for (int i = 1; i <= 12; ++i)
+    {
+        const int before = inside (plugin).bodyFilterBuilds();
+        plugin.getParameters()[P::GuitarType]->setValueNotifyingHost ((float) (i % 9) / 8.0f);
+        for (int wait = 0; wait < 200 && inside (plugin).bodyFilterBuilds() == before; ++wait)
+        {
+            plugin.finishPendingWork();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+    done = true;
+    host.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GE (inside (plugin).bodyFilterBuilds(), 12);
+    EXPECT_FALSE (everSuspended.load());
+
+    // A block that comes while the audio is held is silent, whatever the buffer held.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    inside (plugin).holdAudio (true);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 256);
+    plugin.processBlock (buffer, midi);
+    inside (plugin).holdAudio (false);
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+}
