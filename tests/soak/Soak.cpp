@@ -2,8 +2,9 @@
 // storms of notes, controllers, the pitch wheel, aftertouch, programs, sysex), host
 // automation of every parameter from one thread, state saves and restores, preset
 // changes and preset saves from another, as a host's message thread would. The output
-// must stay finite and bounded, the audio thread must not allocate once it has warmed
-// up nor wait long for the callback lock, and the process's memory must stay flat.
+// must stay finite and bounded and mostly sounding, the audio thread must not allocate
+// once it has warmed up nor wait long for the callback lock, and the process's memory
+// must stay flat.
 //
 //   tovalin-soak [audio-minutes] [seed]   (60 minutes of audio by default)
 //
@@ -244,6 +245,7 @@ int main (int argc, char** argv)
     const double blockSeconds = blockSize / rate;
     long long settledMemory = 0, largestMemory = 0, allocationsBefore = 0;
     float minutePeak = 0.0f, overallPeak = 0.0f;
+    long long heldBlocks = 0, soundingBlocks = 0;
     double minuteWorst = 0.0, overallWorst = 0.0, minuteWait = 0.0, overallWait = 0.0;
     const auto started = std::chrono::steady_clock::now();
 
@@ -264,6 +266,18 @@ int main (int argc, char** argv)
             countingAllocations = false;
         }
         const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        // While a rebuild holds the audio silent, a host's next callback comes a block's
+        // time later, not at once: without the wait this loop, far faster than real time,
+        // spent most of its blocks in the few milliseconds each rebuild takes, and the
+        // run was nine parts in ten silence.
+        const bool held = inside (plugin).isAudioHeld();
+        if (held)
+        {
+            ++heldBlocks;
+            std::this_thread::sleep_for (std::chrono::duration<double> (blockSeconds));
+        }
+        if (buffer.getMagnitude (0, blockSize) > 0.0f)
+            ++soundingBlocks;
         minuteWorst = std::max (minuteWorst, took / blockSeconds);
         minuteWait = std::max (minuteWait, lockWait);
         if (std::getenv ("TOVALIN_SOAK_TRACE") != nullptr && took > 0.1 * blockSeconds)
@@ -317,6 +331,9 @@ int main (int argc, char** argv)
                  "the callback lock %.3f ms, %lld audio-thread allocations after warming up, memory %+.1f MB after "
                  "warming up\n",
                  minutes, wall, (double) overallPeak, overallWorst, overallWait * 1000.0, allocations, growthMb);
+    const double soundingShare = (double) soundingBlocks / (double) std::max (1LL, totalBlocks);
+    std::printf ("%.0f %% of the blocks sounded; %lld came while a rebuild held the audio\n", 100.0 * soundingShare,
+                 heldBlocks);
 
     // The allocator keeps some slack as the other threads' documents come and go;
     // a leak of anything per block, per state or per preset would pass this in minutes.
@@ -329,6 +346,9 @@ int main (int argc, char** argv)
     const bool sharedMachine = std::getenv ("TOVALIN_SOAK_SHARED") != nullptr;
     if (! failure.happened && overallWait > 0.5 * blockSeconds && ! underSanitizer && ! sharedMachine)
         failure.report ("the audio thread waited for the callback lock");
+    // A run that is mostly silence exercises little of the instrument.
+    if (! failure.happened && soundingShare < 0.5)
+        failure.report ("fewer than half of the blocks sounded");
     if (! failure.happened && growthMb > 16.0)
         failure.report ("memory grew");
     if (failure.happened)
