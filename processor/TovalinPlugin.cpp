@@ -341,8 +341,12 @@ void TovalinPlugin::renderChunk (MidiCursor& events, int engineBase, int n, bool
 void TovalinPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const int numSamples = buffer.getNumSamples();
-    if (isSuspended() || audioHeld || disabled || ! rateSupported || ! rateConverter.isConfigured() ||
-        buffer.getNumChannels() == 0)
+    // Hosts hold the callback lock around every block, and then this costs nothing (the
+    // lock is recursive). A caller that does not (a test, a tool) still must not run a
+    // block across a rebuild on another thread: it gets silence, never a wait.
+    const juce::ScopedTryLock callbackHeld (getCallbackLock());
+    if (! callbackHeld.isLocked() || isSuspended() || audioHeld || disabled || ! rateSupported ||
+        ! rateConverter.isConfigured() || buffer.getNumChannels() == 0)
     {
         buffer.clear();
         return;

@@ -330,6 +330,7 @@ TEST_F (Processor, TailCoversTheReleaseAndTheBodyAndRoomRing)
     plugin.setPreference ("chordsDetectionDelay", 0);
     plugin.getParameters()[ParameterTable::Mix]->setValueNotifyingHost (1.0f);
     plugin.getParameters()[ParameterTable::RoomType]->setValueNotifyingHost (1.0f);
+    plugin.finishPendingWork(); // the new body filter is built before playing, as offline
     const double tail = plugin.getTailLengthSeconds();
     ASSERT_GT (tail, 0.5);
 
