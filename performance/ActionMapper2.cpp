@@ -146,13 +146,10 @@ void ActionMapper2::markLibrary()
 
 void ActionMapper2::readMappings (const juce::XmlElement& element)
 {
-    const juce::ScopedLock sl (processor.dispatchLock());
-    bool wasEmpty = true;
-    for (auto& list : mappings)
-    {
-        wasEmpty = wasEmpty && list.empty();
-        list.clear();
-    }
+    // Read into a table of its own and swap it in: the callback lock is held only for
+    // the swap, not over the parsing and allocations (a thread that loses its core
+    // while holding it stalls the audio thread), and the old actions die after it.
+    std::array<std::vector<std::unique_ptr<Action2>>, ControllerIdCount> fresh;
     bool readAny = false;
     for (auto* e : element.getChildIterator())
     {
@@ -165,8 +162,15 @@ void ActionMapper2::readMappings (const juce::XmlElement& element)
         if (action == nullptr)
             continue;
         action->setTarget (e->getStringAttribute ("what"));
-        append (id, std::move (action));
+        appendTo (fresh[(size_t) id], std::move (action));
         readAny = true;
+    }
+    bool wasEmpty = true;
+    {
+        const juce::ScopedLock sl (processor.dispatchLock());
+        for (const auto& list : mappings)
+            wasEmpty = wasEmpty && list.empty();
+        mappings.swap (fresh);
     }
     if (! wasEmpty || readAny)
         changed = true;
@@ -226,7 +230,11 @@ std::unique_ptr<Action2> ActionMapper2::createAction (const juce::String& typeNa
 
 void ActionMapper2::append (int id, std::unique_ptr<Action2> action)
 {
-    auto& list = mappings[(size_t) id];
+    appendTo (mappings[(size_t) id], std::move (action));
+}
+
+void ActionMapper2::appendTo (std::vector<std::unique_ptr<Action2>>& list, std::unique_ptr<Action2> action)
+{
     list.push_back (std::move (action));
     if (list.capacity() < list.size() + 1)
         list.reserve (list.size() + 4);

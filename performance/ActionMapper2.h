@@ -122,6 +122,7 @@ private:
     bool findAction (const juce::String& name, const juce::String& type, const juce::String& what, int& id,
                      size_t& index) const;
     void append (int id, std::unique_ptr<Action2> action);
+    static void appendTo (std::vector<std::unique_ptr<Action2>>& list, std::unique_ptr<Action2> action);
     void markLibrary();
 
     PerformanceHost& processor;

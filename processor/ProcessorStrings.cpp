@@ -132,12 +132,11 @@ void TovalinPlugin::updateBodyAndRoom (bool recomputeStrings)
         ++bodyFilterBuilds;
         if (bodyFilterBuilder->length() > 0)
         {
-            // Only the load itself happens with the audio held silent. The strings lock
-            // keeps the engine's resets (prepare and release from the message thread)
-            // off the convolver meanwhile: this may run on the precomputation thread.
+            // Only the load itself happens with the audio held silent. This may run on
+            // the precomputation thread.
             holdAudio (true);
             {
-                const juce::ScopedLock sl (stringsLock);
+                const juce::ScopedLock cl (convolverLock);
                 bodyFilterBuilder->load (settings.samplesOfLatency, convolver);
                 bodyFilterLatency = convolver.latency();
                 bodyFilterLength = bodyFilterBuilder->length();

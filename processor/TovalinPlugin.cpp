@@ -225,7 +225,7 @@ void TovalinPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     const bool starting = ! preparedOnce;
     preparedOnce = true;
     initializeStrings();
-    // The body filter is loaded outside the strings lock: its load suspends processing,
+    // The body filter is loaded outside the strings lock: its load holds the audio,
     // which takes the callback lock, and that lock comes first.
     if (starting)
         updateBodyAndRoom (false);
@@ -270,11 +270,12 @@ void TovalinPlugin::resetEngine()
     // The callback lock first, as everywhere: from any other thread the reset then
     // falls between two blocks. A block (the floating-point recovery) owns the strings
     // already and takes no lock.
-    std::optional<juce::ScopedLock> cl, sl;
+    std::optional<juce::ScopedLock> cl, sl, convolverHeld;
     if (! isInBlock())
     {
         cl.emplace (getCallbackLock());
         sl.emplace (stringsLock);
+        convolverHeld.emplace (convolverLock);
     }
     for (auto& v : voices)
         if (v != nullptr)

@@ -50,6 +50,9 @@ namespace tovalin
     stall the audio thread for milliseconds; and a thread that installs while holding
     the callback lock stalls it whenever that thread loses its core.)
 
+    A fourth, convolverLock, is taken last by the engine's resets and alone by a body
+    filter's load, which holds the audio meanwhile.
+
     The preset libraries' own locks come before all three: a library applies a preset
     while holding its lock. Nothing that holds the callback lock waits for a library
     lock: the modified mark is set lock-free, and mapped preset loads are deferred to
@@ -322,6 +325,12 @@ private:
     std::atomic<bool> audioHeld{false};
 
     Convolver convolver;
+    /** Keeps the engine's resets (prepare and release, from the message thread) off a
+        body filter loading on another thread. Taken last, after every other lock, and
+        never by the audio thread: the audio is held while a filter loads. The load
+        does not take stringsLock, which a thread holding the callback lock may wait
+        for: that thread would stall the audio thread for the whole load. */
+    juce::CriticalSection convolverLock;
     std::atomic<int> bodyFilterBuilds{0};
     /** The loaded body filter's latency, for reporting from any thread (the convolver
         itself belongs to the audio thread and the loader). */

@@ -2,7 +2,7 @@
 // storms of notes, controllers, the pitch wheel, aftertouch, programs, sysex), host
 // automation of every parameter from one thread, state saves and restores, preset
 // changes and preset saves from another, as a host's message thread would. The output
-// must stay finite and bounded and mostly sounding, the audio thread must not allocate
+// must stay finite and bounded and mostly sounding (blocks a rebuild holds aside), the audio thread must not allocate
 // once it has warmed up nor wait long for the callback lock, and the process's memory
 // must stay flat.
 //
@@ -331,9 +331,14 @@ int main (int argc, char** argv)
                  "the callback lock %.3f ms, %lld audio-thread allocations after warming up, memory %+.1f MB after "
                  "warming up\n",
                  minutes, wall, (double) overallPeak, overallWorst, overallWait * 1000.0, allocations, growthMb);
-    const double soundingShare = (double) soundingBlocks / (double) std::max (1LL, totalBlocks);
-    std::printf ("%.0f %% of the blocks sounded; %lld came while a rebuild held the audio\n", 100.0 * soundingShare,
-                 heldBlocks);
+    // Blocks that come while a rebuild holds the audio are silent by design; how many
+    // there are depends on how long a rebuild takes against the automation's wall-clock
+    // pace, many times longer under a sanitizer. The instrument is judged on the others.
+    const long long playedBlocks = totalBlocks - heldBlocks;
+    const double soundingShare = (double) soundingBlocks / (double) std::max (1LL, playedBlocks);
+    const double heldShare = (double) heldBlocks / (double) std::max (1LL, totalBlocks);
+    std::printf ("%.0f %% of the blocks came while a rebuild held the audio; %.0f %% of the others sounded\n",
+                 100.0 * heldShare, 100.0 * soundingShare);
 
     // The allocator keeps some slack as the other threads' documents come and go;
     // a leak of anything per block, per state or per preset would pass this in minutes.
@@ -348,7 +353,9 @@ int main (int argc, char** argv)
         failure.report ("the audio thread waited for the callback lock");
     // A run that is mostly silence exercises little of the instrument.
     if (! failure.happened && soundingShare < 0.5)
-        failure.report ("fewer than half of the blocks sounded");
+        failure.report ("fewer than half of the blocks that played sounded");
+    if (! failure.happened && heldShare > 0.5 && ! underSanitizer)
+        failure.report ("rebuilds held the audio for more than half of the blocks");
     if (! failure.happened && growthMb > 16.0)
         failure.report ("memory grew");
     if (failure.happened)
