@@ -49,7 +49,7 @@ ActionMapper2::ActionMapper2 (PerformanceHost& p) : processor (p)
     }
     // A learn capture appends on the audio thread, only into an empty list: room for
     // a few in every list means it never allocates.
-    for (auto& list : mappings)
+    for (auto& list : mappings())
         list.reserve (4);
 }
 
@@ -92,7 +92,7 @@ bool ActionMapper2::dispatch (const juce::MidiMessage& m) noexcept
         capture (id);
         return true;
     }
-    const auto& list = mappings[(size_t) id];
+    const auto& list = mappings()[(size_t) id];
     for (const auto& action : list)
         action->perform (value, isKey, m.isNoteOn());
     return ! list.empty();
@@ -116,12 +116,12 @@ void ActionMapper2::capture (int id) noexcept
         state = LearnState::NeedKey;
     else if (! wantsKey && key)
         state = LearnState::NeedController;
-    else if (! mappings[(size_t) id].empty())
+    else if (! mappings()[(size_t) id].empty())
         state = LearnState::Conflict;
     else
     {
         if (pendingAction != nullptr)
-            mappings[(size_t) id].push_back (std::move (pendingAction)); // within reserved room
+            mappings()[(size_t) id].push_back (std::move (pendingAction)); // within reserved room
         state = LearnState::Mapped;
         libraryMarkPending = true;
     }
@@ -146,10 +146,10 @@ void ActionMapper2::markLibrary()
 
 void ActionMapper2::readMappings (const juce::XmlElement& element)
 {
-    // Read into a table of its own and swap it in: the callback lock is held only for
-    // the swap, not over the parsing and allocations (a thread that loses its core
-    // while holding it stalls the audio thread), and the old actions die after it.
-    std::array<std::vector<std::unique_ptr<Action2>>, ControllerIdCount> fresh;
+    // Built aside, then published: the audio thread picks the new table up at its next
+    // dispatch and never waits (the callback lock, held only for a moment, would make
+    // it wait; on a virtual machine, waking a waiting thread can take milliseconds).
+    Table fresh;
     bool readAny = false;
     for (auto* e : element.getChildIterator())
     {
@@ -165,12 +165,19 @@ void ActionMapper2::readMappings (const juce::XmlElement& element)
         appendTo (fresh[(size_t) id], std::move (action));
         readAny = true;
     }
+    Table retired; // the old actions die last, off the audio thread
     bool wasEmpty = true;
     {
-        const juce::ScopedLock sl (processor.dispatchLock());
-        for (const auto& list : mappings)
+        const juce::ScopedLock el (editLock);
+        Table* old = liveTable.load();
+        Table* next = old == &tables[0] ? &tables[1] : &tables[0];
+        for (const auto& list : *old)
             wasEmpty = wasEmpty && list.empty();
-        mappings.swap (fresh);
+        next->swap (fresh);
+        liveTable.store (next);
+        // A dispatch under way may still be reading the old table.
+        processor.waitForRunningBlock();
+        retired.swap (*old);
     }
     if (! wasEmpty || readAny)
         changed = true;
@@ -178,8 +185,9 @@ void ActionMapper2::readMappings (const juce::XmlElement& element)
 
 void ActionMapper2::writeMappings (juce::XmlElement& element) const
 {
+    const juce::ScopedLock el (editLock); // hosts may save and restore on different threads
     for (int id = 0; id < ControllerIdCount; ++id)
-        for (const auto& action : mappings[(size_t) id])
+        for (const auto& action : mappings()[(size_t) id])
         {
             auto* e = element.createNewChildElement ("ActionMapping");
             e->setAttribute ("controllerId", id);
@@ -230,7 +238,7 @@ std::unique_ptr<Action2> ActionMapper2::createAction (const juce::String& typeNa
 
 void ActionMapper2::append (int id, std::unique_ptr<Action2> action)
 {
-    appendTo (mappings[(size_t) id], std::move (action));
+    appendTo (mappings()[(size_t) id], std::move (action));
 }
 
 void ActionMapper2::appendTo (std::vector<std::unique_ptr<Action2>>& list, std::unique_ptr<Action2> action)
@@ -246,7 +254,7 @@ bool ActionMapper2::findAction (const juce::String& name, const juce::String& ty
     id = idOfName (name);
     if (id < 0)
         return false;
-    const auto& list = mappings[(size_t) id];
+    const auto& list = mappings()[(size_t) id];
     for (index = 0; index < list.size(); ++index)
         if (list[index]->getName() == type && list[index]->getTarget() == what)
             return true;
@@ -258,10 +266,11 @@ void ActionMapper2::addMapping (int id, std::unique_ptr<Action2> action, bool fo
     applyPendingLibraryMark();
     if (id < 0 || id >= ControllerIdCount || action == nullptr)
         return;
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     const juce::ScopedLock ll (learnLock);
     learnedId = id;
-    if (mappings[(size_t) id].empty() || force)
+    if (mappings()[(size_t) id].empty() || force)
     {
         append (id, std::move (action));
         pendingAction.reset();
@@ -284,13 +293,14 @@ void ActionMapper2::addUnassignedMapping()
 bool ActionMapper2::moveMapping (const juce::String& fromName, const juce::String& type, const juce::String& what,
                                  const juce::String& toName, bool quiet)
 {
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     int from = 0;
     size_t index = 0;
     const int to = idOfName (toName);
     if (to < 0 || ! findAction (fromName, type, what, from, index))
         return false;
-    auto& list = mappings[(size_t) from];
+    auto& list = mappings()[(size_t) from];
     std::unique_ptr<Action2> action = std::move (list[index]);
     list.erase (list.begin() + (long) index);
     append (to, std::move (action));
@@ -305,12 +315,13 @@ bool ActionMapper2::moveMapping (const juce::String& fromName, const juce::Strin
 bool ActionMapper2::replaceMapping (const juce::String& name, const juce::String& type, const juce::String& what,
                                     std::unique_ptr<Action2> newAction)
 {
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     int id = 0;
     size_t index = 0;
     if (newAction == nullptr || ! findAction (name, type, what, id, index))
         return false;
-    auto& list = mappings[(size_t) id];
+    auto& list = mappings()[(size_t) id];
     list.erase (list.begin() + (long) index);
     append (id, std::move (newAction));
     markLibrary();
@@ -320,12 +331,13 @@ bool ActionMapper2::replaceMapping (const juce::String& name, const juce::String
 
 bool ActionMapper2::removeMapping (const juce::String& name, const juce::String& type, const juce::String& what)
 {
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     int id = 0;
     size_t index = 0;
     if (! findAction (name, type, what, id, index))
         return false;
-    auto& list = mappings[(size_t) id];
+    auto& list = mappings()[(size_t) id];
     list[index]->resetToNeutral();
     list.erase (list.begin() + (long) index);
     markLibrary();
@@ -336,12 +348,13 @@ bool ActionMapper2::removeMapping (const juce::String& name, const juce::String&
 bool ActionMapper2::setMappingTarget (const juce::String& name, const juce::String& type, const juce::String& what,
                                       const juce::String& newWhat)
 {
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     int id = 0;
     size_t index = 0;
     if (! findAction (name, type, what, id, index))
         return false;
-    mappings[(size_t) id][index]->setTarget (newWhat);
+    mappings()[(size_t) id][index]->setTarget (newWhat);
     markLibrary();
     changed = true;
     return true;
@@ -350,10 +363,11 @@ bool ActionMapper2::setMappingTarget (const juce::String& name, const juce::Stri
 juce::String ActionMapper2::getMappingHelp (const juce::String& name, const juce::String& type,
                                             const juce::String& what) const
 {
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     int id = 0;
     size_t index = 0;
-    return findAction (name, type, what, id, index) ? mappings[(size_t) id][index]->getHelpText() : juce::String();
+    return findAction (name, type, what, id, index) ? mappings()[(size_t) id][index]->getHelpText() : juce::String();
 }
 
 juce::StringArray ActionMapper2::getChoicesForType (const juce::String& typeName) const
@@ -366,8 +380,9 @@ juce::StringArray ActionMapper2::getChoicesForType (const juce::String& typeName
 
 void ActionMapper2::clearMappings()
 {
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
-    for (auto& list : mappings)
+    for (auto& list : mappings())
         list.clear();
     markLibrary();
     changed = true;
@@ -379,6 +394,7 @@ void ActionMapper2::clearMappings()
 void ActionMapper2::startLearn (std::unique_ptr<Action2> action, bool key)
 {
     applyPendingLibraryMark();
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     const juce::ScopedLock ll (learnLock);
     pendingAction = std::move (action);
@@ -390,6 +406,7 @@ void ActionMapper2::startLearn (std::unique_ptr<Action2> action, bool key)
 void ActionMapper2::mapDirect (int id, std::unique_ptr<Action2> action)
 {
     {
+        const juce::ScopedLock el (editLock);
         const juce::ScopedLock sl (processor.dispatchLock());
         const juce::ScopedLock ll (learnLock);
         wantsKey = id >= 128 && id <= 255;
@@ -407,12 +424,13 @@ juce::String ActionMapper2::learnedControllerName() const
 
 juce::StringArray ActionMapper2::existingMappings() const
 {
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     juce::StringArray out;
     const int id = learnedId.load();
     if (id < 0)
         return out;
-    for (const auto& a : mappings[(size_t) id])
+    for (const auto& a : mappings()[(size_t) id])
         out.add (a->getTarget().isEmpty() ? a->getName() : a->getName() + " (" + a->getTarget() + ")");
     return out;
 }
@@ -420,6 +438,7 @@ juce::StringArray ActionMapper2::existingMappings() const
 void ActionMapper2::resolveAdd()
 {
     applyPendingLibraryMark();
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     const juce::ScopedLock ll (learnLock);
     if (state != LearnState::Conflict || pendingAction == nullptr)
@@ -431,11 +450,12 @@ void ActionMapper2::resolveAdd()
 void ActionMapper2::resolveReplace()
 {
     applyPendingLibraryMark();
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     const juce::ScopedLock ll (learnLock);
     if (state != LearnState::Conflict || pendingAction == nullptr)
         return;
-    mappings[(size_t) learnedId.load()].clear();
+    mappings()[(size_t) learnedId.load()].clear();
     append (learnedId, std::move (pendingAction));
     state = LearnState::Idle;
 }
@@ -443,6 +463,7 @@ void ActionMapper2::resolveReplace()
 void ActionMapper2::cancelLearn()
 {
     applyPendingLibraryMark();
+    const juce::ScopedLock el (editLock);
     const juce::ScopedLock sl (processor.dispatchLock());
     const juce::ScopedLock ll (learnLock);
     pendingAction.reset();

@@ -27,7 +27,9 @@ constexpr int NoSourceId = 257;
 
     Audio thread: dispatch (it only reads the table, and on a learn capture appends
     into room reserved in advance). Message thread: every edit and the learner, each
-    holding the processor's callback lock, so no edit overlaps a dispatch. */
+    holding editLock and the processor's callback lock, so no edit overlaps a dispatch;
+    but a whole table read (a restored state, a mapping set) is built aside and
+    published without the callback lock, so that the audio thread never waits for it. */
 class ActionMapper2 : public PresetLoader
 {
 public:
@@ -64,7 +66,7 @@ public:
     /** A fresh action of the named kind, or null. */
     std::unique_ptr<Action2> createAction (const juce::String& typeName) const;
     int idOfName (const juce::String& controllerName) const { return controllerNames.indexOf (controllerName); }
-    const std::vector<std::unique_ptr<Action2>>& mappingsOf (int id) const { return mappings[(size_t) id]; }
+    const std::vector<std::unique_ptr<Action2>>& mappingsOf (int id) const { return mappings()[(size_t) id]; }
 
     // The learner (message thread, under its lock).
     enum class LearnState
@@ -125,9 +127,20 @@ private:
     static void appendTo (std::vector<std::unique_ptr<Action2>>& list, std::unique_ptr<Action2> action);
     void markLibrary();
 
+    using Table = std::array<std::vector<std::unique_ptr<Action2>>, ControllerIdCount>;
+    /** The table dispatch reads. */
+    Table& mappings() noexcept { return *liveTable.load(); }
+    const Table& mappings() const noexcept { return *liveTable.load(); }
+
     PerformanceHost& processor;
     std::vector<std::unique_ptr<Action2>> prototypes;
-    std::array<std::vector<std::unique_ptr<Action2>>, ControllerIdCount> mappings;
+    /** The live table and the spare that the next table read fills and publishes;
+        the spare is empty between reads. */
+    std::array<Table, 2> tables;
+    std::atomic<Table*> liveTable{&tables[0]};
+    /** Serialises the message side's edits and table reads; taken before the callback
+        lock, never by the audio thread. */
+    juce::CriticalSection editLock;
 
     // The learner's fields: the editor's side under learnLock; capture on the audio
     // thread runs under the callback lock, which every editor operation holds too.

@@ -62,6 +62,11 @@ public:
     /** Message. The lock held around every block, so around every dispatch: the
         mapper's edits hold it so that none overlaps a dispatch. */
     virtual const juce::CriticalSection& dispatchLock() const noexcept = 0;
+
+    /** Message. Returns once a block that was running when it was called has ended, so
+        that nothing read before then is read any more; at once from inside a block.
+        The audio thread never waits for it. */
+    virtual void waitForRunningBlock() const noexcept = 0;
 };
 
 } // namespace tovalin

@@ -11,7 +11,9 @@
 #include "../presets/SafeXml.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace tovalin
 {
@@ -99,8 +101,30 @@ void TovalinPlugin::recomputeStringParams (StringParams& params, const SoundCont
 
 void TovalinPlugin::holdAudio (bool hold)
 {
-    const juce::ScopedLock sl (getCallbackLock()); // a running block finishes first
-    audioHeld = hold;
+    if (! hold)
+    {
+        audioHolds.fetch_sub (1);
+        return;
+    }
+    audioHolds.fetch_add (1);
+    waitForRunningBlock();
+}
+
+void TovalinPlugin::waitForRunningBlock() const noexcept
+{
+    if (isInBlock())
+        return; // from inside a block, nothing else is running
+    const std::uint32_t phase = blockPhase.load();
+    if ((phase & 1u) == 0)
+        return;
+    // A block lasts well under a millisecond: yield first, then sleep in short steps.
+    for (int tries = 0; blockPhase.load() == phase; ++tries)
+    {
+        if (tries < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
 }
 
 void TovalinPlugin::updateBodyAndRoom (bool recomputeStrings)

@@ -346,7 +346,14 @@ void TovalinPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // lock is recursive). A caller that does not (a test, a tool) still must not run a
     // block across a rebuild on another thread: it gets silence, never a wait.
     const juce::ScopedTryLock callbackHeld (getCallbackLock());
-    if (! callbackHeld.isLocked() || isSuspended() || audioHeld || disabled || ! rateSupported ||
+    // Marked running before the hold is read: see holdAudio.
+    struct RunningMark
+    {
+        std::atomic<std::uint32_t>& phase;
+        explicit RunningMark (std::atomic<std::uint32_t>& p) : phase (p) { phase.fetch_add (1); }
+        ~RunningMark() { phase.fetch_add (1); }
+    } const runningMark (blockPhase);
+    if (! callbackHeld.isLocked() || isSuspended() || audioHolds.load() > 0 || disabled || ! rateSupported ||
         ! rateConverter.isConfigured() || buffer.getNumChannels() == 0)
     {
         buffer.clear();

@@ -32,8 +32,7 @@ namespace tovalin
     rate converter.
 
     Locks. Three recursive locks guard the shared state: the callback lock of
-    juce::AudioProcessor (held by the host around every block, taken by
-    holdAudio), stringsLock (voices, string models, Guitarist) and the
+    juce::AudioProcessor (held by the host around every block), stringsLock (voices, string models, Guitarist) and the
     parameter table's parameterLock. Every path takes them in this one order:
 
         callback lock  ->  stringsLock  ->  parameterLock
@@ -265,6 +264,7 @@ private:
     const Fingering& currentFingering() const noexcept override { return fingering; }
     bool bendsOnAftertouch() const noexcept override { return settings.bendOnAftertouch != 0; }
     const juce::CriticalSection& dispatchLock() const noexcept override { return getCallbackLock(); }
+    void waitForRunningBlock() const noexcept override;
 
     /** On the first preparation: starts the precomputation thread and computes every
         live model. Called by prepareToPlay. */
@@ -316,13 +316,21 @@ private:
     bool constructed = false;
     std::atomic<OutputListener*> outputListener{nullptr};
 
-    /** Blocks output silence while the strings or the body filter are rebuilt: set and
-        cleared under the callback lock, so no block is running across the change. This
-        is not JUCE's suspendProcessing: a suspended processor's LV2 wrapper zero-fills
-        its outputs and then copies its unprocessed buffer over them, so the host would
-        hear stale samples (or memory never written). */
+    /** Blocks output silence while the strings or the body filter are rebuilt. Holding
+        waits (on the holding thread) until a block that is running has finished; the
+        audio thread never waits for it. Holds from several threads nest. This is not
+        JUCE's suspendProcessing: a suspended processor's LV2 wrapper zero-fills its
+        outputs and then copies its unprocessed buffer over them, so the host would hear
+        stale samples (or memory never written); nor does it take the callback lock,
+        which the host's audio thread would then wait for (on a virtual machine, waking
+        a thread that waited for a lock can take milliseconds however briefly it was
+        held). */
     void holdAudio (bool hold);
-    std::atomic<bool> audioHeld{false};
+    std::atomic<int> audioHolds{0};
+    /** Counted up at a block's start and again at its end (odd while one runs); with
+        audioHolds, a handshake in which either the block sees the hold or the holder
+        sees the block (both sequentially consistent). */
+    std::atomic<std::uint32_t> blockPhase{0};
 
     Convolver convolver;
     /** Keeps the engine's resets (prepare and release, from the message thread) off a

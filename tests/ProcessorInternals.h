@@ -25,7 +25,7 @@ struct ProcessorInternals
     void initializeStrings() { processor.initializeStrings(); }
     void reportLatency() { processor.reportLatency(); }
     void holdAudio (bool hold) { processor.holdAudio (hold); }
-    bool isAudioHeld() const { return processor.audioHeld.load(); }
+    bool isAudioHeld() const { return processor.audioHolds.load() > 0; }
     int bodyFilterBuilds() const { return processor.bodyFilterBuilds.load(); }
     bool programsHidden() const noexcept { return processor.programsHidden(); }
     StringPreferences stringPreferences() const noexcept { return processor.stringPreferences(); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -480,4 +481,68 @@ TEST (HostFacing, ARebuildIsSilentWithoutSuspendingTheProcessor)
     plugin.processBlock (buffer, midi);
     inside (plugin).holdAudio (false);
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+
+    // Holds from two threads' rebuilds nest: the first to finish leaves the audio held
+    // for the other.
+    inside (plugin).holdAudio (true);
+    inside (plugin).holdAudio (true);
+    inside (plugin).holdAudio (false);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 256);
+    plugin.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    inside (plugin).holdAudio (false);
+    EXPECT_FALSE (inside (plugin).isAudioHeld());
+}
+
+// A host holds the callback lock around every block, and its audio thread must never
+// wait for another thread: a restored state (new mappings, a new sound precision, a new
+// guitar) and the rebuilds it starts complete while that lock is held elsewhere.
+TEST (HostFacing, ARestoreAndItsRebuildsNeverNeedTheCallbackLock)
+{
+    juce::MemoryBlock state;
+    {
+        TovalinPlugin source;
+        source.getActionMapper().clearMappings();
+        source.setPreference ("performanceLevel", 0);
+        source.getParameters()[P::GuitarType]->setValueNotifyingHost (5.0f / 8.0f);
+        source.getStateInformation (state);
+    }
+    TovalinPlugin plugin;
+    plugin.setPreference ("performanceLevel", 2);
+    plugin.setPlayConfigDetails (0, 2, 44100, 256);
+    plugin.prepareToPlay (44100, 256);
+    plugin.finishPendingWork();
+    ASSERT_FALSE (plugin.getActionMapper().mappingsOf (1).empty()); // the default set maps the wheel
+    const int buildsBefore = inside (plugin).bodyFilterBuilds();
+
+    std::atomic<bool> locked{false}, release{false}, restored{false};
+    std::thread host (
+        [&]
+        {
+            const juce::ScopedLock sl (plugin.getCallbackLock());
+            locked = true;
+            while (! release)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+    while (! locked)
+        std::this_thread::yield();
+    std::thread restore (
+        [&]
+        {
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+            plugin.finishPendingWork();
+            restored = true;
+        });
+    for (int waited = 0; waited < 20000 && ! restored; waited += 5)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    const bool restoredWhileLocked = restored;
+    release = true;
+    host.join();
+    restore.join();
+
+    EXPECT_TRUE (restoredWhileLocked) << "the restore waited for the callback lock";
+    EXPECT_TRUE (plugin.getActionMapper().mappingsOf (1).empty());
+    EXPECT_GT (inside (plugin).bodyFilterBuilds(), buildsBefore);
+    EXPECT_NEAR (plugin.getParameters()[P::GuitarType]->getValue(), 5.0f / 8.0f, 1e-6f);
 }
