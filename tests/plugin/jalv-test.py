@@ -2,7 +2,8 @@
 """The LV2 plug-in played live in jalv on JACK's dummy backend.
 
 One JACK client writes notes into jalv's MIDI input and records its two outputs in
-the same process callback, so every onset is measured to the sample. Checks: silence
+the same process callback, so every onset is measured to the sample; JACK freewheels
+meanwhile, so that no cycle is lost however busy the machine is. Checks: silence
 before the first note, each note sounds at its pitch, and each starts at its note's
 time plus the latency the plug-in reports (plus one JACK period, as the recording
 closes a loop through the plug-in).
@@ -145,8 +146,14 @@ def main():
         # playback latency): the largest of its ports' latencies is the plug-in's.
         lsp = subprocess.run(["jack_lsp", "-l", "plug:"], env=env, capture_output=True, text=True).stdout
         latency = max((int(l.split("[")[1].split()[1]) for l in lsp.splitlines() if "latency = [" in l), default=-1)
+        # Freewheeling, JACK runs every client to the end of each cycle, in the graph's
+        # order, as fast as they go: on a busy machine a late cycle would otherwise be an
+        # xrun (seen: one output read while jalv still wrote the other, notes late).
+        client.set_freewheel(True)
         state["frame"] = 0
-        if not state["done"].wait(LENGTH * 4 + 10):
+        finished = state["done"].wait(LENGTH * 4 + 10)
+        client.set_freewheel(False)
+        if not finished:
             print("FAILED the recording did not finish")
             return 1
         client.deactivate()
