@@ -150,6 +150,8 @@ void ActionMapper2::readMappings (const juce::XmlElement& element)
     // dispatch and never waits (the callback lock, held only for a moment, would make
     // it wait; on a virtual machine, waking a waiting thread can take milliseconds).
     Table fresh;
+    for (auto& list : fresh)
+        list.reserve (4); // a learn capture on the audio thread appends without allocating
     bool readAny = false;
     for (auto* e : element.getChildIterator())
     {

@@ -261,17 +261,25 @@ TEST_F (Mapping, MappingsAreReadAsWrittenAndBadEntriesSkipped)
 // does, under the callback lock): no edit may overlap a dispatch.
 TEST_F (Mapping, EditsWhileDispatchingAreSafe)
 {
+    // Dispatch runs where it runs in the instrument: inside blocks, which a host calls
+    // under the callback lock.
+    plugin.setPlayConfigDetails (0, 2, 44100, 256);
+    plugin.prepareToPlay (44100, 256);
     std::atomic<bool> stop{false};
     std::thread audio (
         [&]
         {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
             while (! stop)
             {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 30), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 10);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48), 20);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 90), 30);
                 const juce::ScopedLock sl (plugin.getCallbackLock());
-                cc (1, 30);
-                key (48, true);
-                key (48, false);
-                cc (7, 90);
+                plugin.processBlock (buffer, midi);
             }
         });
     for (int i = 0; i < 200; ++i)

@@ -273,6 +273,22 @@ const Scenario scenarios[] = {
              ASSERT_TRUE (h.waitForBlocks (24));
          }
      }},
+    {"a learn after a state restore", false,
+     [] (RunningHost& h)
+     {
+         // A restored state brings a new mapping table; a learn then captures the next
+         // played key on the audio thread into that table's empty list for it.
+         juce::MemoryBlock ours;
+         h.plugin.getStateInformation (ours);
+         h.plugin.setStateInformation (ours.getData(), (int) ours.getSize());
+         auto& mapper = inside (h.plugin).actionMapper;
+         mapper.startLearn (mapper.createAction ("Toggle legato"), true);
+         ASSERT_TRUE (
+             RunningHost::waitUntil ([&] { return mapper.learnState() == ActionMapper2::LearnState::Mapped; }));
+         const int key = mapper.learnedControllerId();
+         ASSERT_GE (key, 128);
+         EXPECT_EQ (mapper.mappingsOf (key).size(), 1u);
+     }},
     {"a VST3 host's changes on the audio thread before each block", false,
      [] (RunningHost& h)
      {
