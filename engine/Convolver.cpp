@@ -139,6 +139,11 @@ void Convolver::reset() noexcept
     fill = 0;
     hopIndex = 0;
     inputCount = 0;
+    // Emptied, it has no tail left to play: it rests until woken, as after a load. Its
+    // hops then start where the next input does, whatever it was doing before, so the
+    // same input after a reset is transformed in the same frames, to the same bits.
+    silent = true;
+    tailCounting = false;
     tailHops = 0;
 }
 

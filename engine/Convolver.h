@@ -32,7 +32,7 @@ public:
         in samples. */
     int load (const float* h, int n, int a);
 
-    /** Empties the buffers and the rings; the resting state is kept. */
+    /** Empties the buffers and the rings, and rests until woken. */
     void reset() noexcept;
 
     /** Where the next process call writes; the length is not used. */

@@ -117,7 +117,12 @@ void Vibrato::setDepth (float d) noexcept
 void Vibrato::setBendTarget (float t) noexcept
 {
     bendTarget = t;
-    bending = 1;
+    // A centred bend with no offset to undo leaves a still point still: "bending" to
+    // where it already is would step it once off its rest (the step rule moves up at
+    // a target of exactly zero), so a note would sound a little differently after the
+    // first, and the same notes played again after a reset would not repeat.
+    if (t != 0.0f || bendOffset != 0.0)
+        bending = 1;
 }
 
 void Vibrato::restart() noexcept

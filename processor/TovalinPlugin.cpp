@@ -286,6 +286,7 @@ void TovalinPlugin::resetEngine()
     fingering.reset();
     guitarist.resetPerformance();
     convolver.reset();
+    lastAllIdle = true;
 }
 
 void TovalinPlugin::renderChunk (MidiCursor& events, int engineBase, int n, bool lastChunk, float* destination)

@@ -255,6 +255,30 @@ TEST (StringPitch, AMoverReturnsToItsStartAfterEqualStepsUpAndDown)
     EXPECT_EQ (flat.model->fretMover.bendTarget, 0.0f);
 }
 
+// A centred bend on a still point leaves it still: it asks for no move, so a note
+// played after the bend was (re)centred sounds as one played before.
+TEST (StringPitch, ACentredBendLeavesAStillPointAtRest)
+{
+    StringRig rig (3);
+    rig.model->setBend (0.5f);
+    rig.play (7, 100);
+    const Vibrato& mover = rig.model->fretMover;
+    EXPECT_TRUE (mover.isStill());
+    rig.render (2205);
+    EXPECT_EQ (mover.stepCount, 0);
+
+    // A bend up (the point toward the bridge) and back does move, then returns to rest
+    // and stops costing anything.
+    rig.model->setBend (0.75f);
+    EXPECT_FALSE (mover.isStill());
+    rig.render (2205);
+    EXPECT_LT (mover.stepCount, -1000);
+    rig.model->setBend (0.5f);
+    rig.render (EngineSampleRate);
+    EXPECT_TRUE (mover.isStill());
+    EXPECT_LE (std::abs (mover.stepCount), 1);
+}
+
 // The palm's touch point wanders along the string (2 Hz, at most 5 cm either way); the
 // harmonic touch point stays where the harmonic is.
 TEST (StringPitch, ThePalmWandersAndTheHarmonicTouchStaysPut)

@@ -546,3 +546,24 @@ TEST (HostFacing, ARestoreAndItsRebuildsNeverNeedTheCallbackLock)
     EXPECT_GT (inside (plugin).bodyFilterBuilds(), buildsBefore);
     EXPECT_NEAR (plugin.getParameters()[P::GuitarType]->getValue(), 5.0f / 8.0f, 1e-6f);
 }
+
+TEST (HostFacing, NotesPlayedAgainAfterAReleaseSoundTheSame)
+{
+    // A host releases and prepares again between takes (a transport stop, an
+    // offline export after a realtime pass): the same notes must give the same bits.
+    // Two things used to carry over: a centred pitch bend nudged each newly built
+    // string's fretting point one step off its rest at its first note, and the body
+    // filter, left awake by the first take, started its transform frames elsewhere.
+    TovalinPlugin plugin;
+    const auto first = renderNotes (plugin);
+    ASSERT_GT (peak (first), 1.0e-3);
+    plugin.releaseResources();
+    const auto second = renderNotes (plugin);
+    EXPECT_EQ (maxDifference (first, second), 0.0);
+    plugin.releaseResources();
+    plugin.releaseResources();
+    EXPECT_EQ (maxDifference (first, renderNotes (plugin)), 0.0);
+
+    TovalinPlugin fresh;
+    EXPECT_EQ (maxDifference (first, renderNotes (fresh)), 0.0);
+}
