@@ -4,9 +4,9 @@
 
 #include "editor/settings/MyPreferencesPanel.h"
 #include "editor/settings/SettingsPages.h"
-#include "engine/FFTReal.h"
 #include "performance/ParameterIds.h"
 #include "tools/lab/AudioAnalysis.h"
+#include "tools/lab/NoteAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +19,6 @@ using P = ParameterIds;
 
 namespace
 {
-/** Power in [lo, hi) Hz over the first 8192 samples (the attack), in dB of the whole. */
-double bandShareDb (const std::vector<float>& x, double lo, double hi)
-{
-    constexpr int n = 8192;
-    FFTReal<float> fft (n);
-    std::vector<float> windowed (n), spectrum (n);
-    for (int i = 0; i < n; ++i)
-        windowed[(size_t) i] = x[(size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * pi * i / (n - 1)));
-    fft.doFft (windowed.data(), spectrum.data());
-    double band = 0.0, total = 0.0;
-    for (int k = 1; k < n / 2; ++k)
-    {
-        const double power = (double) spectrum[(size_t) k] * spectrum[(size_t) k] +
-                             (double) spectrum[(size_t) (n / 2 + k)] * spectrum[(size_t) (n / 2 + k)];
-        total += power;
-        if (const double f = k * rate / n; f >= lo && f < hi)
-            band += power;
-    }
-    return 10.0 * std::log10 (band / total + 1e-30);
-}
-
 int preference (TovalinPlugin& p, const char* key)
 {
     int value = -1;
@@ -177,7 +156,8 @@ TEST_F (SettingsPanel, SoundPrecisionRebuildsTheStringsWithTheNewModeCount)
     dragSlider (page.precisionSlider, 0);
     EXPECT_EQ (preference (player.plugin, "performanceLevel"), 0);
     const auto coarse = lowE();
-    const double fineHigh = bandShareDb (fine, 8000.0, 12000.0), coarseHigh = bandShareDb (coarse, 8000.0, 12000.0);
+    const double fineHigh = energyInBand (fine, 0, 8192, 8000.0, 12000.0, rate),
+                 coarseHigh = energyInBand (coarse, 0, 8192, 8000.0, 12000.0, rate);
     EXPECT_GT (fineHigh, -80.0);
     EXPECT_LT (coarseHigh, fineHigh - 30.0);
 }

@@ -3,8 +3,8 @@
 #include "processor/TovalinPlugin.h"
 #include "tests/ProcessorInternals.h"
 
-#include "engine/FFTReal.h"
 #include "tools/lab/AudioAnalysis.h"
+#include "tools/lab/NoteAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -87,28 +87,6 @@ struct Player
     }
 };
 
-/** Power in [lo, hi) Hz over the first 8192 samples (the attack), in dB relative to
-    the power of the whole spectrum. */
-double bandShareDb (const std::vector<float>& x, double lo, double hi)
-{
-    constexpr int n = 8192;
-    FFTReal<float> fft (n);
-    std::vector<float> windowed (n), spectrum (n);
-    for (int i = 0; i < n; ++i)
-        windowed[(size_t) i] = x[(size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * pi * i / (n - 1)));
-    fft.doFft (windowed.data(), spectrum.data());
-    double band = 0.0, total = 0.0;
-    for (int k = 1; k < n / 2; ++k)
-    {
-        const double power = (double) spectrum[(size_t) k] * spectrum[(size_t) k] +
-                             (double) spectrum[(size_t) (n / 2 + k)] * spectrum[(size_t) (n / 2 + k)];
-        const double f = k * rate / n;
-        total += power;
-        if (f >= lo && f < hi)
-            band += power;
-    }
-    return 10.0 * std::log10 (band / total + 1e-30);
-}
 } // namespace
 
 // The low E string has 160 modes at precision 2 (up to about 13 kHz) and 76 at
@@ -123,8 +101,8 @@ TEST (PreferenceEffect, SoundPrecisionChangedAfterStartRebuildsTheStrings)
     player.rest();
     const auto coarse = player.lowE();
 
-    const double fineHigh = bandShareDb (fine, 8000.0, 12000.0);
-    const double coarseHigh = bandShareDb (coarse, 8000.0, 12000.0);
+    const double fineHigh = energyInBand (fine, 0, 8192, 8000.0, 12000.0, rate);
+    const double coarseHigh = energyInBand (coarse, 0, 8192, 8000.0, 12000.0, rate);
     std::printf ("energy 8-12 kHz: precision 2 %.1f dB, precision 0 %.1f dB\n", fineHigh, coarseHigh);
     EXPECT_GT (fineHigh, -80.0);
     EXPECT_LT (coarseHigh, fineHigh - 30.0);
@@ -145,7 +123,8 @@ TEST (PreferenceEffect, RestoredStateRebuildsForItsSoundPrecision)
     restored.settle();
     restored.rest();
     const auto after = restored.lowE();
-    EXPECT_LT (bandShareDb (after, 8000.0, 12000.0), bandShareDb (before, 8000.0, 12000.0) - 30.0);
+    EXPECT_LT (energyInBand (after, 0, 8192, 8000.0, 12000.0, rate),
+               energyInBand (before, 0, 8192, 8000.0, 12000.0, rate) - 30.0);
 
     // And both instruments at precision 0 sound the same (their strings came by
     // different paths, a rebuild and a restore, which round differently).

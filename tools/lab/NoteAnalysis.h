@@ -130,9 +130,9 @@ inline double airModeLevel (const std::vector<float>& x, size_t attack, double f
     return 20.0 * std::log10 (air / strongest + 1e-30);
 }
 
-/** The share (dB) of the energy above `edge` Hz in a Hann window of `length` samples
+/** The share (dB) of the energy in [lo, hi) Hz in a Hann window of `length` samples
     starting at `start`. */
-inline double energyAbove (const std::vector<float>& x, size_t start, size_t length, double edge, double rate)
+inline double energyInBand (const std::vector<float>& x, size_t start, size_t length, double lo, double hi, double rate)
 {
     int n = 128;
     while (n < (int) length)
@@ -142,16 +142,23 @@ inline double energyAbove (const std::vector<float>& x, size_t start, size_t len
         in[i] = x[start + i] * (float) (0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) (length - 1)));
     FFTReal<float> fft (n);
     fft.doFft (in.data(), spectrum.data());
-    double all = 0, high = 0;
+    double all = 0, band = 0;
     for (int k = 1; k < n / 2; ++k)
     {
         const double e = (double) spectrum[(size_t) k] * spectrum[(size_t) k] +
                          (double) spectrum[(size_t) (n / 2 + k)] * spectrum[(size_t) (n / 2 + k)];
         all += e;
-        if (k * rate / n >= edge)
-            high += e;
+        if (const double f = k * rate / n; f >= lo && f < hi)
+            band += e;
     }
-    return toDb (high / (all + 1e-30));
+    return toDb (band / (all + 1e-30));
+}
+
+/** The share (dB) of the energy above `edge` Hz in a Hann window of `length` samples
+    starting at `start`. */
+inline double energyAbove (const std::vector<float>& x, size_t start, size_t length, double edge, double rate)
+{
+    return energyInBand (x, start, length, edge, HUGE_VAL, rate);
 }
 
 /** Brightness at `at` seconds after the attack: the share of the energy above 2 kHz in
