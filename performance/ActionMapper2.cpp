@@ -4,6 +4,7 @@
 #include "Fingering.h"
 
 #include "presets/GenericPresetLibrary.h"
+#include "presets/SafeXml.h"
 
 namespace tovalin
 {
@@ -86,9 +87,24 @@ bool ActionMapper2::dispatch (const juce::MidiMessage& m) noexcept
         return false;
     }
 
-    const LearnState s = state.load();
-    if (s == LearnState::Listening || s == LearnState::NeedKey || s == LearnState::NeedController)
+    const bool isRelease = isKey && ! m.isNoteOn();
+    if (isRelease && learntPresses[(size_t) (id - 128)])
     {
+        // The release of a press that learn captured: the Guitarist never saw that
+        // press, so it must not see this release either; an action learnt from it may.
+        learntPresses[(size_t) (id - 128)] = false;
+        const auto& list = mappings()[(size_t) id];
+        for (const auto& action : list)
+            action->perform (value, isKey, false);
+        return true;
+    }
+    const LearnState s = state.load();
+    // A release is never learnt: its press may have reached the Guitarist before the
+    // learn began, and the string it holds must still be released.
+    if (! isRelease && (s == LearnState::Listening || s == LearnState::NeedKey || s == LearnState::NeedController))
+    {
+        if (isKey)
+            learntPresses[(size_t) (id - 128)] = true;
         capture (id);
         return true;
     }
@@ -157,9 +173,9 @@ void ActionMapper2::readMappings (const juce::XmlElement& element)
     {
         if (! e->hasTagName ("ActionMapping") || ! e->hasAttribute ("controllerId") || ! e->hasAttribute ("type"))
             continue;
-        const int id = e->getIntAttribute ("controllerId");
+        const int id = intFromText (e->getStringAttribute ("controllerId"), -1, ControllerIdCount).value_or (-1);
         if (id < 0 || id >= ControllerIdCount)
-            continue;
+            continue; // no number, or no controller
         auto action = createAction (e->getStringAttribute ("type"));
         if (action == nullptr)
             continue;

@@ -149,6 +149,8 @@ private:
     std::atomic<LearnState> state{LearnState::Idle};
     std::atomic<int> learnedId{-1};
     std::unique_ptr<Action2> pendingAction;
+    /** Keys whose press learn captured, until their release (audio thread only). */
+    std::array<bool, 128> learntPresses{};
     juce::String helpText;
     bool wantsKey = false;
 };

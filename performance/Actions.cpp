@@ -2,6 +2,8 @@
 
 #include "Guitarist.h"
 
+#include <cstring>
+
 namespace tovalin
 {
 using P = ParameterIds;
@@ -53,10 +55,15 @@ juce::StringArray ActionLoadProgram::getTargetChoices() const { return processor
 
 juce::String ActionLoadProgram::getTarget() const
 {
-    const bool known = processor.presetNames().contains (presetName);
-    if (known || presetName.endsWith (" (missing)"))
-        return presetName;
-    return presetName + " (missing)";
+    // The plain name, even while no such preset exists: it may come back (another
+    // instance saves it, a file is restored), and the mapping then works again.
+    return presetName;
+}
+
+void ActionLoadProgram::setTarget (const juce::String& text)
+{
+    // Older mapping sets stored the mark that the mappings editor shows.
+    presetName = text.endsWith (missingMark) ? text.dropLastCharacters ((int) std::strlen (missingMark)) : text;
 }
 
 std::unique_ptr<Action2> ActionLoadProgram::clone() const

@@ -65,11 +65,14 @@ public:
     juce::String getName() const override { return "Load Preset"; }
     void perform (int value, bool isKey, bool isKeyDown) noexcept override;
     juce::StringArray getTargetChoices() const override;
-    void setTarget (const juce::String& text) override { presetName = text; }
+    void setTarget (const juce::String& text) override;
     juce::String getTarget() const override;
     std::unique_ptr<Action2> clone() const override;
     bool isKeyAction() const override { return true; }
     juce::String getHelpText() const override { return "Move the controller to change the current preset."; }
+
+    /** What the mappings editor adds to the name of a preset that does not exist. */
+    static constexpr const char* missingMark = " (missing)";
 
     juce::String presetName;
 };

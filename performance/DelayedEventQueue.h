@@ -16,6 +16,7 @@ struct DelayedEvent
     int fret = -1; // or -1 while still to be chosen
     int type = 1;  // StringState the string takes: 0 chord, 1 single, 2 legato
     bool assigned = false;
+    bool singleNote = false; // a key's own note, not a string of a strum
 };
 
 /** Time-ordered queue of delayed gestures in fixed storage, so that the audio thread
@@ -56,12 +57,13 @@ public:
         return e;
     }
 
-    /** Removes the first event for this note; false when there is none. */
-    bool removeFirstWithNote (int note) noexcept
+    /** Removes the first single note (see DelayedEvent) with this note; false when
+        there is none. */
+    bool removeFirstSingleNote (int note) noexcept
     {
         for (int i = 0; i < count; ++i)
         {
-            if (at (i).note != note)
+            if (at (i).note != note || ! at (i).singleNote)
                 continue;
             for (int j = i; j + 1 < count; ++j)
                 events[(std::size_t) ((head + j) % Capacity)] = at (j + 1);

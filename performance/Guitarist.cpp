@@ -36,14 +36,47 @@ void Guitarist::handleNoteEvent (const juce::MidiMessage& message, int sampleOff
         mode.noteOff (message);
 }
 
-void Guitarist::countKeyDown (int note) noexcept { ++heldKeyCount[note & 127]; }
-
-bool Guitarist::countKeyUp (int note) noexcept
+namespace
 {
-    int& count = heldKeyCount[note & 127];
+    int channelIndex (int channel) noexcept
+    {
+        return channel >= 1 && channel <= Guitarist::KeyChannels ? channel - 1 : 0;
+    }
+} // namespace
+
+int Guitarist::heldKeys (int channel, int note) const noexcept
+{
+    return heldKeyCount[channelIndex (channel)][note & 127];
+}
+
+void Guitarist::countKeyDown (int channel, int note) noexcept { ++heldKeyCount[channelIndex (channel)][note & 127]; }
+
+bool Guitarist::countKeyUp (int channel, int note) noexcept
+{
+    int& count = heldKeyCount[channelIndex (channel)][note & 127];
     if (count > 0)
         --count;
     return count == 0;
+}
+
+void Guitarist::allNotesOff (int channel, int sampleOffset) noexcept
+{
+    if (channel < 1 || channel > KeyChannels)
+        return;
+    now = sampleOffset;
+    for (int note = 0; note < 128; ++note)
+    {
+        int& count = heldKeyCount[channel - 1][note];
+        if (count == 0)
+            continue;
+        count = 1; // this note-off is the last one
+        handleNoteEvent (juce::MidiMessage::noteOff (channel, note), now);
+    }
+    if (channel != 1)
+        return;
+    delayedEvents.clear();
+    if (! sustain)
+        releaseOrphans();
 }
 
 void TranscriptionPerStringMode::noteOn (const juce::MidiMessage& message) noexcept
@@ -52,7 +85,7 @@ void TranscriptionPerStringMode::noteOn (const juce::MidiMessage& message) noexc
     if (s < 0 || s >= StringCount)
         return;
     const int note = message.getNoteNumber();
-    guitarist.countKeyDown (note);
+    guitarist.countKeyDown (message.getChannel(), note);
     const int fret = note - OpenNote[s];
     if (fret < 0 || fret >= StringFretCount[s])
         return;
@@ -66,7 +99,7 @@ void TranscriptionPerStringMode::noteOff (const juce::MidiMessage& message) noex
     if (s < 0 || s >= StringCount)
         return;
     const int note = message.getNoteNumber();
-    if (! guitarist.countKeyUp (note))
+    if (! guitarist.countKeyUp (message.getChannel(), note))
         return;
     Fingering& f = guitarist.getFingering();
     if (f.note[s] == note)
@@ -89,7 +122,7 @@ void Guitarist::singleNoteOn (int n, int velocity) noexcept
             // A free string has note -1 and never qualifies.
             if (fingering.note[s] != -1 && distance >= 1 && distance <= 3 && fret >= 0 && fret < StringFretCount[s])
             {
-                scheduleString (s, n, fret, velocity, chordDetectionDelay, (int) StringState::Legato);
+                scheduleString (s, n, fret, velocity, chordDetectionDelay, (int) StringState::Legato, true);
                 return;
             }
         }
@@ -116,10 +149,12 @@ void Guitarist::scheduleNote (int note, int velocity, int delay) noexcept
     e.note = note;
     e.velocity = (std::uint8_t) velocity;
     e.type = (int) StringState::Single;
+    e.singleNote = true;
     delayedEvents.append (e, now + delay);
 }
 
-void Guitarist::scheduleString (int string, int note, int fret, int velocity, int delay, int type) noexcept
+void Guitarist::scheduleString (int string, int note, int fret, int velocity, int delay, int type,
+                                bool singleNote) noexcept
 {
     DelayedEvent e;
     e.string = string;
@@ -128,6 +163,7 @@ void Guitarist::scheduleString (int string, int note, int fret, int velocity, in
     e.velocity = (std::uint8_t) velocity;
     e.type = type;
     e.assigned = true;
+    e.singleNote = singleNote;
     delayedEvents.append (e, now + delay);
 }
 
@@ -156,8 +192,13 @@ void Guitarist::advanceQueue (int blockLength) noexcept { delayedEvents.advance 
 void Guitarist::resetPerformance() noexcept
 {
     delayedEvents.clear();
-    for (int& count : heldKeyCount)
-        count = 0;
+    for (auto& channel : heldKeyCount)
+        for (int& count : channel)
+            count = 0;
+    // Keys held before a reset (a stop, a fault) would join every later chord.
+    for (bool& held : heldNotes)
+        held = false;
+    heldNoteCount = 0;
     chordsMode.reset();
 }
 

@@ -48,8 +48,15 @@ public:
     /** After a block of blockLength engine samples: drops what fell inside it. */
     void advanceQueue (int blockLength) noexcept;
 
-    /** Empties the queue (the processor resets the Fingering separately). */
+    /** Empties the queue and forgets the held keys (the processor resets the
+        Fingering separately). */
     void resetPerformance() noexcept;
+
+    /** MIDI "All Notes Off" on channel: every key held there is released as its own
+        note-off would release it, so "Toggle sustain" keeps the strings ringing as a
+        sustain pedal would; on the keyboard channel the gestures still waiting are
+        dropped and, sustain off, every string no key holds is released. */
+    void allNotesOff (int channel, int sampleOffset) noexcept;
 
     /** Samples at 44 100 Hz for which single notes on channel 1 wait. Preferences:
         set on the message thread (a preference change, a state restore) while the
@@ -66,11 +73,16 @@ public:
     TouchMode touchMode = TouchMode::None;
     bool legato = false;
     bool sustain = false;
-    /** Notes held per key on channels 1 to 7: a note-off only counts for the last one. */
-    int heldKeyCount[128] = {};
-    /** The distinct notes held on channel 1, and how many note-ons they took. */
+    /** The channels that play: 1 the keyboard, 2 to 7 the strings. */
+    static constexpr int KeyChannels = 7;
+    /** Notes held per key on each of channels 1 to 7: a note-off only counts for the
+        last one on its own channel (a unison on two string channels is two keys). */
+    int heldKeyCount[KeyChannels][128] = {};
+    /** The distinct notes held on channel 1, and how many they are. */
     bool heldNotes[128] = {};
     int heldNoteCount = 0;
+    /** How many note-ons hold key note on channel (1..7) now. */
+    int heldKeys (int channel, int note) const noexcept;
 
     const ChordLibrary chordLibrary;
 
@@ -88,14 +100,17 @@ public:
     void singleNoteOn (int note, int velocity) noexcept;
     void singleNoteOff (int note) noexcept;
 
-    /** Counts a note-on; for a note-off, false when the key is still held through
-        another note-on (the note-off is then ignored). */
-    void countKeyDown (int note) noexcept;
-    bool countKeyUp (int note) noexcept;
+    /** Counts a note-on on channel (1..7); for a note-off, false when the key is still
+        held there through another note-on (the note-off is then ignored). */
+    void countKeyDown (int channel, int note) noexcept;
+    bool countKeyUp (int channel, int note) noexcept;
 
-    void scheduleString (int string, int note, int fret, int velocity, int delay, int type) noexcept;
-    /** Removes the first queued event for this note. */
-    void cancelPending (int note) noexcept { delayedEvents.removeFirstWithNote (note); }
+    /** Queues a string's gesture; singleNote marks a key's own note (which its early
+        note-off may cancel), as opposed to a string of a strum. */
+    void scheduleString (int string, int note, int fret, int velocity, int delay, int type,
+                         bool singleNote = false) noexcept;
+    /** Removes the first queued single note of this key (never a strum's string). */
+    void cancelPending (int note) noexcept { delayedEvents.removeFirstSingleNote (note); }
 
     Fingering& getFingering() noexcept { return fingering; }
 

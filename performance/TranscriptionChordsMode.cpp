@@ -48,9 +48,13 @@ void TranscriptionChordsMode::noteOn (int note, int velocity) noexcept
 {
     note &= 127;
     Guitarist& g = guitarist;
-    g.heldNotes[note] = true;
-    ++g.heldNoteCount;
-    g.countKeyDown (note);
+    if (! g.heldNotes[note])
+    {
+        // Distinct notes: a key pressed twice must not leave the count one up for ever.
+        g.heldNotes[note] = true;
+        ++g.heldNoteCount;
+    }
+    g.countKeyDown (1, note);
 
     if (! chordDetection)
     {
@@ -308,7 +312,7 @@ void TranscriptionChordsMode::noteOff (int note) noexcept
 {
     note &= 127;
     Guitarist& g = guitarist;
-    if (! g.countKeyUp (note))
+    if (! g.countKeyUp (1, note))
         return;
     if (g.heldNotes[note])
     {

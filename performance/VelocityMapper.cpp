@@ -1,5 +1,10 @@
 #include "VelocityMapper.h"
 
+#include "presets/SafeXml.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include <juce_core/juce_core.h>
 
 namespace tovalin
@@ -194,10 +199,15 @@ void VelocityMapper::readPoints (const juce::XmlElement& element)
         {
             if (! e->hasTagName ("VelocityPoint") || ! e->hasAttribute ("id") || ! e->hasAttribute ("value"))
                 continue;
-            const int id = e->getIntAttribute ("id");
-            const int value = e->getIntAttribute ("value");
-            if (id >= 0 && id <= 127 && value >= 0 && value < ExcitationTable::Levels)
-                points.emplace (id, value); // a repeated id keeps its first value
+            // Text that is no number drops the point; an infinite value is clamped.
+            const auto id = intFromText (e->getStringAttribute ("id"), -1, 128);
+            const auto number = numberFromText (e->getStringAttribute ("value"));
+            if (! id || ! number)
+                continue;
+            const int value = std::isinf (*number) ? (*number > 0 ? ExcitationTable::Levels - 1 : 0)
+                                                   : (int) std::clamp (*number, -1.0, (double) ExcitationTable::Levels);
+            if (*id >= 0 && *id <= 127 && value >= 0 && value < ExcitationTable::Levels)
+                points.emplace (*id, value); // a repeated id keeps its first value
         }
         if (points.empty())
             points = {{0, 0}, {127, ExcitationTable::Levels - 1}};

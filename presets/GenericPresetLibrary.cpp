@@ -115,6 +115,22 @@ bool GenericPresetLibrary::setCurrentName (const juce::String& name)
     return true;
 }
 
+void GenericPresetLibrary::readUserFileAgain()
+{
+    // Another instance (another plug-in, the standalone program) may have saved since
+    // this one read the file: what it wrote is the base of this write. A file that is
+    // gone or unreadable leaves the list as it is (writing keeps an unreadable one).
+    const juce::File file = userFile();
+    if (! file.existsAsFile())
+        return;
+    const auto root = parseXmlFile (file);
+    if (root == nullptr)
+        return;
+    resetToBuiltIns();
+    parse (*root, false);
+    currentIndex = indexOf (currentName);
+}
+
 void GenericPresetLibrary::writeUserFile (bool silent, bool keepModified)
 {
     juce::XmlElement root (rootTagName);
@@ -138,6 +154,7 @@ void GenericPresetLibrary::save (juce::String name, const juce::String& desc)
         const juce::ScopedLock sl (lock);
         if (builtInNames.contains (name))
             name << " (user)";
+        readUserFileAgain();
         const int i = indexOf (name);
         if (i >= 0)
         {
@@ -158,38 +175,46 @@ void GenericPresetLibrary::save (juce::String name, const juce::String& desc)
     sendChangeMessage();
 }
 
-void GenericPresetLibrary::rename (const juce::String& oldName, juce::String newName)
+bool GenericPresetLibrary::rename (const juce::String& oldName, juce::String newName, bool replaceExisting)
 {
     const juce::ScopedLock sl (lock);
-    if (builtInNames.contains (oldName))
-        return;
+    if (oldName.isEmpty() || newName.isEmpty() || builtInNames.contains (oldName))
+        return false;
     if (builtInNames.contains (newName))
         newName << " (user)";
     if (newName == oldName)
-        return;
+        return false;
+    readUserFileAgain();
+    // Nothing is touched unless the preset to rename is there.
+    if (indexOf (oldName) < 0)
+        return false;
     const int existing = indexOf (newName);
-    if (existing >= 0 && ! entries[(size_t) existing].builtIn)
+    if (existing >= 0)
     {
+        if (! replaceExisting || entries[(size_t) existing].builtIn)
+            return false;
         entries.erase (entries.begin() + existing);
         names.remove (existing);
     }
     const int i = indexOf (oldName);
-    if (i < 0)
-        return;
     entries[(size_t) i].name = newName;
     names.set (i, newName);
     if (currentName == oldName)
         currentName = newName;
     currentIndex = indexOf (currentName);
     writeUserFile (false, true);
+    return true;
 }
 
 void GenericPresetLibrary::remove (const juce::String& name)
 {
     {
         const juce::ScopedLock sl (lock);
+        if (builtInNames.contains (name))
+            return;
+        readUserFileAgain();
         const int i = indexOf (name);
-        if (builtInNames.contains (name) || i < 0)
+        if (i < 0)
             return;
         entries.erase (entries.begin() + i);
         names.remove (i);

@@ -39,8 +39,13 @@ public:
     void selectByName (const juce::String& name);
     /** Makes the name current without applying it; false when there is no such preset. */
     bool setCurrentName (const juce::String& name);
+    /** Saving, renaming and removing first read the user file again, so that the
+        presets another instance saved meanwhile are kept. */
     void save (juce::String name, const juce::String& desc);
-    void rename (const juce::String& oldName, juce::String newName);
+    /** Renames a user preset. A user preset that already bears the new name is
+        replaced only with replaceExisting (the user has agreed); otherwise, or when
+        oldName is no user preset, nothing changes and the answer is false. */
+    bool rename (const juce::String& oldName, juce::String newName, bool replaceExisting = false);
     void remove (const juce::String& name);
     bool isBuiltIn (const juce::String& name) const;
 
@@ -55,6 +60,7 @@ public:
 private:
     void parse (const juce::XmlElement& root, bool builtIn);
     void resetToBuiltIns();
+    void readUserFileAgain();
     void writeUserFile (bool silent, bool keepModified);
     int indexOf (const juce::String& name) const { return names.indexOf (name); }
 

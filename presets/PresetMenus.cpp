@@ -103,7 +103,7 @@ namespace presetMenus
                         return;
                     }
                     saveAfterAsking (library, dialogs, title, *n,
-                                     [&library, current, name = *n] { library.rename (current, name); });
+                                     [&library, current, name = *n] { library.rename (current, name, true); });
                 });
         }
     } // namespace

@@ -1,5 +1,7 @@
 #include "SafeXml.h"
 
+#include <cctype>
+#include <cmath>
 #include <limits>
 
 namespace tovalin
@@ -67,6 +69,18 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size)
     for (size_t i = 1; i + 1 < size; ++i)
         if (p[i] == '<' && p[i + 1] == '?')
             return nullptr;
+    // None of our documents declares a document type; one that does may define
+    // entities that the parser expands (a billion laughs).
+    static constexpr char doctype[] = "<!DOCTYPE";
+    constexpr size_t doctypeLength = sizeof (doctype) - 1;
+    for (size_t i = 0; i + doctypeLength <= size; ++i)
+    {
+        size_t k = 0;
+        while (k < doctypeLength && std::toupper ((unsigned char) p[i + k]) == doctype[k])
+            ++k;
+        if (k == doctypeLength)
+            return nullptr;
+    }
     return juce::parseXML (juce::String::fromUTF8 (p, (int) size));
 }
 
@@ -87,6 +101,35 @@ std::unique_ptr<juce::XmlElement> xmlFromStateChunk (const void* data, int size)
     if (length <= 0)
         return nullptr;
     return parseXmlBytes (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (size - 8, length));
+}
+
+std::optional<double> numberFromText (const juce::String& text)
+{
+    const juce::String t = text.trimStart();
+    int i = 0;
+    if (t[i] == '-' || t[i] == '+')
+        ++i;
+    const bool digits =
+        juce::CharacterFunctions::isDigit (t[i]) || (t[i] == '.' && juce::CharacterFunctions::isDigit (t[i + 1]));
+    const bool infinity = t.substring (i, i + 3).equalsIgnoreCase ("inf");
+    if (! digits && ! infinity)
+        return std::nullopt;
+    const double v = t.getDoubleValue();
+    if (std::isnan (v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> intFromText (const juce::String& text, int lowest, int highest)
+{
+    const auto v = numberFromText (text);
+    if (! v)
+        return std::nullopt;
+    if (*v <= (double) lowest)
+        return lowest;
+    if (*v >= (double) highest)
+        return highest;
+    return (int) *v;
 }
 
 } // namespace tovalin

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace tovalin
 {
@@ -60,7 +61,9 @@ bool Settings::setValue (const std::string& key, int value)
         value = std::clamp (value, 0, 3);
     else if (f == &harmonics)
         value = std::clamp (value, 1, 2);
-    else if (f != &chordsDetectionDelay)
+    else if (f == &chordsDetectionDelay)
+        value = std::clamp (value, 0, maxChordsDetectionDelay); // no note waits in the past, nor for ever
+    else
         value = std::clamp (value, 0, 1);
 
     *f = value;
@@ -93,7 +96,11 @@ void Settings::readSettings (const juce::XmlElement& parent)
     for (const char* key : readOrder)
         if (auto* e = parent.getChildByName (key))
             if (e->hasAttribute ("value"))
-                setValue (key, e->getStringAttribute ("value").getIntValue()); // text that is no number reads 0
+                // Text that is no number leaves the preference as it is; an infinite or
+                // huge one is clamped by the range rule.
+                if (const auto v = intFromText (e->getStringAttribute ("value"), std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()))
+                    setValue (key, *v);
 }
 
 void Settings::writeSettings (juce::XmlElement& parent) const

@@ -41,6 +41,10 @@ class Settings : public juce::ChangeBroadcaster
 public:
     ~Settings() override = default;
 
+    /** The longest chord-detection delay kept (about six minutes at 44 100 Hz): far
+        beyond any use, and far from overflowing the queue's sample times. */
+    static constexpr int maxChordsDetectionDelay = 1 << 24;
+
     SharedInt samplesOfLatency = 256;
     SharedInt chordsDetectionDelay = 0;
     SharedInt performanceLevel = 2;

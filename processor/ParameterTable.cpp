@@ -1,5 +1,7 @@
 #include "ParameterTable.h"
 
+#include "../presets/SafeXml.h"
+
 #include <cmath>
 
 namespace tovalin
@@ -26,23 +28,26 @@ juce::String Param::getText() const { return textFor (value); }
 
 juce::String Param::textFor (float v) const { return juce::String (v); }
 
-void Param::setFromText (const juce::String& text)
-{
-    const float x = text.getFloatValue();
-    if (x == value)
-        return;
-    setValue (juce::jlimit (0.0f, 1.0f, x), true);
-}
+void Param::setFromText (const juce::String& text) { setValue (valueForText (text), true); }
 
-float Param::valueForText (const juce::String& text) const { return juce::jlimit (0.0f, 1.0f, text.getFloatValue()); }
+float Param::valueForText (const juce::String& text) const
+{
+    // Text that is no number leaves the value as it is.
+    const auto x = numberFromText (text);
+    return x ? clampedValue ((float) *x) : value.load();
+}
 
 bool Param::isActive() const { return std::abs (value - neutralValue) > significantChange; }
 
+float Param::clampedValue (float x) noexcept { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
+
 void Param::setValue (float x, bool updateLastFired)
 {
+    if (std::isnan (x))
+        return; // the current value stays
+    x = clampedValue (x);
     if (x == value)
         return;
-    x = juce::jlimit (0.0f, 1.0f, x);
     value = x;
     if (updateLastFired)
         lastFiredValue = x;

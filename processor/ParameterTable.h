@@ -38,7 +38,11 @@ public:
     /** Distinct values the host may offer (0 for continuous). */
     virtual int stepCount() const { return 0; }
 
+    /** Stores newValue clamped to 0..1; NaN is ignored (the value stays). */
     void setValue (float newValue, bool updateLastFired);
+
+    /** x within 0..1 (infinities go to the nearer end); NaN stays NaN. */
+    static float clampedValue (float x) noexcept;
 
     juce::String name;
     std::atomic<float> value{0.0f};

@@ -10,6 +10,7 @@
 #include "../presets/SafeXml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace tovalin
@@ -64,8 +65,11 @@ SoundControls TovalinPlugin::currentSoundControls() const
 
 void TovalinPlugin::setParameterNotifyingHost (int id, float newValue)
 {
+    // The host is told the value the parameter stores, never NaN or one out of range.
+    if (std::isnan (newValue))
+        return;
     if (auto* p = getParameters()[id])
-        p->setValueNotifyingHost (newValue);
+        p->setValueNotifyingHost (Param::clampedValue (newValue));
 }
 
 void TovalinPlugin::setParameter (int id, float x)
@@ -73,6 +77,11 @@ void TovalinPlugin::setParameter (int id, float x)
     using P = ParameterTable;
     if (disabled || id < 0 || id >= P::Count)
         return;
+    // Every value from outside: NaN is ignored, anything else acts as the value the
+    // parameter stores (a restored 4.0 for "Pitch Bend" bends as far as 1.0 does).
+    if (std::isnan (x))
+        return;
+    x = Param::clampedValue (x);
 
     // Inside a block (a mapped action) the audio thread owns the voices, the models and
     // the Guitarist: every other thread that changes them holds the callback lock or
@@ -342,10 +351,11 @@ void TovalinPlugin::readParameters (const juce::XmlElement& parent)
     {
         if (! e->hasTagName ("Parameter") || ! e->hasAttribute ("id") || ! e->hasAttribute ("value"))
             continue;
-        const int id = e->getIntAttribute ("id");
-        if (id < 0 || id >= ParameterTable::Count)
-            continue;
-        setParameterNotifyingHost (id, (float) e->getDoubleAttribute ("value"));
+        const int id = intFromText (e->getStringAttribute ("id"), -1, ParameterTable::Count).value_or (-1);
+        const auto value = numberFromText (e->getStringAttribute ("value"));
+        if (id < 0 || id >= ParameterTable::Count || ! value)
+            continue; // a value that is no number leaves the parameter as it is
+        setParameterNotifyingHost (id, (float) *value);
         const juce::ScopedLock pl (parameters.parameterLock);
         Param& p = parameters.get (id);
         p.forced = e->getIntAttribute ("auto", 0) == 1;

@@ -66,8 +66,15 @@ const juce::String TovalinPlugin::getProgramName (int index)
 
 void TovalinPlugin::changeProgramName (int index, const juce::String& newName)
 {
-    if (presetLibrary != nullptr)
-        presetLibrary->rename (presetLibrary->getNames()[index], newName);
+    // A host may name a program that is not there (JUCE's VST 2.4 wrapper passes the
+    // current program, -1 once the current preset was removed), and a host rename
+    // never replaces another preset.
+    if (programsHidden() || presetLibrary == nullptr)
+        return;
+    const juce::StringArray names = presetLibrary->getNames();
+    if (index < 0 || index >= names.size())
+        return;
+    presetLibrary->rename (names[index], newName, false);
 }
 
 void TovalinPlugin::getStateInformation (juce::MemoryBlock& destData)

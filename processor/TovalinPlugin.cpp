@@ -11,6 +11,8 @@
 #include "../engine/StringPrecomputation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace tovalin
@@ -18,6 +20,7 @@ namespace tovalin
 namespace
 {
     constexpr int maxDeferredEvents = 256;
+    constexpr int maxDeferredReleases = 256;
 
     /** Only complete channel messages reach the mapper and the Guitarist; system
         messages mean nothing to the instrument, and a truncated message would make
@@ -27,6 +30,22 @@ namespace
         if (size < 1 || data[0] < 0x80 || data[0] >= 0xF0)
             return false;
         return size == juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
+    }
+
+    /** False when any sample is NaN or infinite. A NaN that came in from outside (a
+        value, a state) raises no floating-point flag, so the flags alone miss it. */
+    bool allFinite (const float* samples, int count) noexcept
+    {
+        // Read as bits (a loop the compiler vectorises): all exponent bits set.
+        constexpr std::uint32_t exponent = 0x7f800000u;
+        std::uint32_t nonFinite = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            nonFinite |= (bits & exponent) == exponent ? 1u : 0u;
+        }
+        return nonFinite == 0;
     }
 } // namespace
 
@@ -125,7 +144,12 @@ struct TovalinPlugin::ChunkClient
     void handleMidi (int t) noexcept
     {
         const juce::MidiMessage m = events.message();
-        if (! processor.actionMapper.dispatch (m))
+        // A host's stop: channel mode messages, never mapped nor learnt.
+        if (m.isAllSoundOff())
+            processor.resetEngine();
+        else if (m.isAllNotesOff())
+            processor.guitarist.allNotesOff (m.getChannel(), t);
+        else if (! processor.actionMapper.dispatch (m))
             processor.guitarist.handleNoteEvent (m, t);
         events.next();
     }
@@ -185,7 +209,7 @@ TovalinPlugin::TovalinPlugin()
     actionMapper.library = actionLibrary.get();
     actionMapper.changed = false;
 
-    deferredMidi.ensureSize (4096);
+    deferredMidi.ensureSize (8192);
     // Hosts take the reported defaults for a fresh instance's values: they must be the
     // values the startup preset left.
     for (auto* p : getParameters())
@@ -219,7 +243,10 @@ void TovalinPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
         return;
     rateSupported = rateConverter.configure (sampleRate, samplesPerBlock);
     hostSampleRate = (float) sampleRate;
-    deferredMidi.clear();
+    {
+        const juce::ScopedLock cl (getCallbackLock());
+        deferredMidi.clear();
+    }
     sendChangeMessage();
     resetEngine();
     const bool starting = ! preparedOnce;
@@ -243,7 +270,10 @@ void TovalinPlugin::releaseResources()
     audioRunning = false;
     applyPostedPlaying (false);
     rateConverter.release();
-    deferredMidi.clear();
+    {
+        const juce::ScopedLock cl (getCallbackLock());
+        deferredMidi.clear();
+    }
     resetEngine();
     sendChangeMessage();
 }
@@ -295,7 +325,7 @@ void TovalinPlugin::renderChunk (MidiCursor& events, int engineBase, int n, bool
     ChunkClient client{*this, events, engineBase, n, lastChunk, mixBuffer.data()};
     const bool anyRendered = runChunk (client, n);
 
-    if (floatingPointGuard.hadArithmeticError())
+    if (floatingPointGuard.hadArithmeticError() || ! allFinite (mixBuffer.data(), n))
     {
         resetEngine();
         // The faulty samples must not reach the body filter's history.
@@ -332,7 +362,7 @@ void TovalinPlugin::renderChunk (MidiCursor& events, int engineBase, int n, bool
         std::copy (mixBuffer.data(), mixBuffer.data() + n, destination);
     }
 
-    if (floatingPointGuard.hadArithmeticError())
+    if (floatingPointGuard.hadArithmeticError() || ! allFinite (destination, n))
     {
         resetEngine();
         convolver.reset();
@@ -357,6 +387,11 @@ void TovalinPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (! callbackHeld.isLocked() || isSuspended() || audioHolds.load() > 0 || disabled || ! rateSupported ||
         ! rateConverter.isConfigured() || buffer.getNumChannels() == 0)
     {
+        // A block held silent while strings or the body filter are rebuilt keeps its
+        // events for the first block that plays: a key released meanwhile must still
+        // be released. (Without the callback lock another thread may be preparing.)
+        if (callbackHeld.isLocked() && ! disabled && rateSupported && rateConverter.isConfigured())
+            keepForNextBlock (midiMessages);
         buffer.clear();
         return;
     }
@@ -379,17 +414,9 @@ void TovalinPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
                                                  { renderChunk (events, engineBase, n, lastChunk, dest); });
 
     if (chunks == 0)
-    {
-        // Nothing was rendered, so nothing was delivered: keep the block's events for
-        // the start of the next one (fixed storage, bounded count).
-        for (const auto meta : midiMessages)
-            if (isUsableChannelMessage (meta.data, meta.numBytes) && deferredMidi.getNumEvents() < maxDeferredEvents)
-                deferredMidi.addEvent (meta.data, meta.numBytes, 0);
-    }
+        keepForNextBlock (midiMessages); // nothing was rendered, so nothing was delivered
     else
-    {
         deferredMidi.clear();
-    }
 
     for (int ch = 1; ch < buffer.getNumChannels(); ++ch)
         buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
@@ -398,6 +425,25 @@ void TovalinPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     blockThread = nullptr;
     floatingPointGuard.leaveAudioBlock();
+}
+
+void TovalinPlugin::keepForNextBlock (const juce::MidiBuffer& events) noexcept
+{
+    // Fixed storage, bounded count; releases have room of their own, so that a storm
+    // of notes cannot crowd out the note-offs that end them.
+    int kept = deferredMidi.getNumEvents();
+    for (const auto meta : events)
+    {
+        if (! isUsableChannelMessage (meta.data, meta.numBytes))
+            continue;
+        const juce::MidiMessage m (meta.data, meta.numBytes, 0.0);
+        const bool release = m.isNoteOff() || m.isAllNotesOff() || m.isAllSoundOff() || m.isSustainPedalOff();
+        if (kept < maxDeferredEvents || (release && kept < maxDeferredEvents + maxDeferredReleases))
+        {
+            deferredMidi.addEvent (meta.data, meta.numBytes, 0);
+            ++kept;
+        }
+    }
 }
 
 namespace

@@ -414,6 +414,8 @@ private:
     /** MIDI events of a block that rendered no engine samples (a block no longer than
         the converter's leftover): delivered at the start of the next block. */
     juce::MidiBuffer deferredMidi;
+    /** Adds the usable events to deferredMidi, at time 0, within its bounds. */
+    void keepForNextBlock (const juce::MidiBuffer& events) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovalinPlugin)
 };

@@ -5,6 +5,7 @@
 
 #include "editor/Editor.h"
 #include "editor/EditorFactory.h"
+#include "presets/SafeXml.h"
 #include "presets/Settings.h"
 #include "processor/TovalinPlugin.h"
 
@@ -34,7 +35,8 @@ void TovalinStandaloneFilterWindow::readProperties (const juce::File& file, juce
 {
     if (! file.existsAsFile())
         return;
-    if (const auto xml = juce::XmlDocument::parse (file))
+    // The file is the user's, so it is read as untrusted text is.
+    if (const auto xml = parseXmlFile (file))
         into.restoreFromXml (*xml);
 }
 
@@ -58,7 +60,8 @@ TovalinStandaloneFilterWindow::TovalinStandaloneFilterWindow (const juce::String
         deviceManager = std::make_unique<AudioFilterStreamingDeviceManager>();
         deviceManager->setProcessor (processor.get());
 
-        const auto savedSetup = juce::parseXML (properties.getValue ("audioSetup"));
+        const juce::String setupText = properties.getValue ("audioSetup");
+        const auto savedSetup = parseXmlBytes (setupText.toRawUTF8(), setupText.getNumBytesAsUTF8());
         deviceManager->initialise (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels(),
                                    savedSetup.get(), true, {}, nullptr);
         // Before the window shows: see followJackMidi.
@@ -70,7 +73,9 @@ TovalinStandaloneFilterWindow::TovalinStandaloneFilterWindow (const juce::String
 
         setContentOwned (processor->createEditorIfNeeded(), true);
 
-        const int x = properties.getIntValue ("windowX", unplaced), y = properties.getIntValue ("windowY", unplaced);
+        // A place that is no number (or none) centres the window.
+        const int x = intFromText (properties.getValue ("windowX"), -100000, 100000).value_or (unplaced);
+        const int y = intFromText (properties.getValue ("windowY"), -100000, 100000).value_or (unplaced);
         if (x == unplaced || y == unplaced)
             centreWithSize (getWidth(), getHeight());
         else

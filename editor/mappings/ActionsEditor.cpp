@@ -85,7 +85,10 @@ public:
         else
             combo.addItemList (column == DetailsColumn ? details : choices, 1);
 
-        combo.setText (r->getStringAttribute (attributeOf (column)), juce::dontSendNotification);
+        juce::String text = r->getStringAttribute (attributeOf (column));
+        if (column == DetailsColumn && type == "Load Preset" && ! details.contains (text))
+            text << ActionLoadProgram::missingMark; // kept as it is: the preset may come back
+        combo.setText (text, juce::dontSendNotification);
         if (column == TypeColumn || column == DetailsColumn)
         {
             const auto help = m.getMappingHelp (event, type, what);

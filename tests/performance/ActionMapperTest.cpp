@@ -123,12 +123,32 @@ TEST_F (Mapping, LoadPresetRunsOffTheAudioThread)
     EXPECT_NE (inside (plugin).presetLibrary->getCurrentName(), juce::String ("Heavy")) << "only asked for";
     inside (plugin).deferredPresetLoad.runPending();
     EXPECT_EQ (inside (plugin).presetLibrary->getCurrentName(), juce::String ("Heavy"));
+}
 
+TEST_F (Mapping, AMissingPresetKeepsItsNameAndLoadsOnceItReturns)
+{
+    TemporaryHome home;
     auto gone = mapper.createAction ("Load Preset");
-    gone->setTarget ("No such preset");
-    EXPECT_EQ (gone->getTarget(), juce::String ("No such preset (missing)"));
-    gone->setTarget ("No such preset (missing)");
-    EXPECT_EQ (gone->getTarget(), juce::String ("No such preset (missing)"));
+    gone->setTarget ("Later");
+    EXPECT_EQ (gone->getTarget(), juce::String ("Later")) << "stored as it is, not marked";
+    gone->setTarget ("Later (missing)");
+    EXPECT_EQ (gone->getTarget(), juce::String ("Later")) << "the mark that older sets stored is dropped";
+    mapper.addMapping (23, std::move (gone), true);
+
+    // Written back and read again while the preset is missing, the mapping keeps the
+    // plain name; once another instance saves that preset, the controller loads it.
+    juce::XmlElement set ("ActionSet");
+    mapper.writeMappings (set);
+    mapper.readMappings (set);
+    ASSERT_EQ (mapper.mappingsOf (23).size(), 1u);
+    EXPECT_EQ (mapper.mappingsOf (23)[0]->getTarget(), juce::String ("Later"));
+
+    auto& presets = *inside (plugin).presetLibrary;
+    presets.save ("Later", "");
+    presets.selectByName ("Heavy");
+    EXPECT_TRUE (cc (23, 1));
+    inside (plugin).deferredPresetLoad.runPending();
+    EXPECT_EQ (presets.getCurrentName(), juce::String ("Later"));
 }
 
 TEST_F (Mapping, AftertouchBendsUpwardWhileAStringHoldsANote)

@@ -149,7 +149,7 @@ TEST_F (Transcription, ResetPerformanceEmptiesTheQueueAndTheHeldKeys)
     on (60);
     guitarist.resetPerformance();
     EXPECT_TRUE (guitarist.queue().empty());
-    EXPECT_EQ (guitarist.heldKeyCount[60], 0);
+    EXPECT_EQ (guitarist.heldKeys (1, 60), 0);
 }
 
 namespace

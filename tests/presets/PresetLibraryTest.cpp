@@ -78,7 +78,7 @@ TEST_F (Library, RenamingAndRemoving)
     library->save ("B", "");
     library->rename ("A", "A"); // its own name: nothing
     EXPECT_EQ (library->getNames(), juce::StringArray ("First", "Heavy", "A", "B"));
-    library->rename ("A", "B"); // overwrites B with A's content
+    library->rename ("A", "B", true); // overwrites B with A's content
     EXPECT_EQ (library->getNames(), juce::StringArray ("First", "Heavy", "B"));
     library->rename ("First", "Renamed");
     EXPECT_EQ (library->getNames()[0], juce::String ("First")) << "built-ins keep their names";

@@ -54,8 +54,16 @@ TEST_F (Preferences, StoredValuesFollowTheRangeRules)
         {"<performanceLevel value=\"7\"/>", "performanceLevel", 2},
         {"<bend value=\"-1\"/>", "bend", 0},
         {"<bend/>", "bend", 1},
-        {"<bend value=\"lots\"/>", "bend", 0},
+        // Text that is no number leaves the value as it was; infinities are clamped.
+        {"<bend value=\"lots\"/>", "bend", 1},
+        {"<bend value=\"nan\"/>", "bend", 1},
+        {"<bend value=\"\"/>", "bend", 1},
+        {"<bend value=\"inf\"/>", "bend", 3},
+        {"<samplesOfLatency value=\"-inf\"/>", "samplesOfLatency", 2},
+        {"<samplesOfLatency value=\"1e300\"/>", "samplesOfLatency", 1 << 30},
         {"<chordsDetectionDelay value=\"441\"/>", "chordsDetectionDelay", 441},
+        {"<chordsDetectionDelay value=\"-50\"/>", "chordsDetectionDelay", 0},
+        {"<chordsDetectionDelay value=\"2147483647\"/>", "chordsDetectionDelay", Settings::maxChordsDetectionDelay},
         {"<inversions value=\"5\"/>", "inversions", 1},
     };
     for (const Case& c : cases)
