@@ -1,5 +1,8 @@
 // Preset, mapping-set and preference documents as a user's files may hold them:
-// every reader takes what it understands and skips the rest.
+// every reader takes what it understands and skips the rest, and a note played
+// afterwards sounds, finite.
+#include "FuzzPlaying.h"
+
 #include "presets/SafeXml.h"
 #include "processor/TovalinPlugin.h"
 #include "tests/ProcessorInternals.h"
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         p.loadPreset (*child);
         inside (p).actionMapper.readMappings (*child);
     }
+    tovalin::playAfterInput (p);
     // A library's built-in document.
     Discard loader;
     tovalin::GenericPresetLibrary library ("Preset", "fuzz-presets.tvc", loader);

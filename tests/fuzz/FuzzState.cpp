@@ -1,5 +1,8 @@
 // A host's state chunk, whatever it holds: the instrument restores what it can read,
-// keeps the rest, and its own chunk is then read back to the same state.
+// keeps the rest, its own chunk is then read back to the same state, and a note
+// played afterwards sounds, finite.
+#include "FuzzPlaying.h"
+
 #include "presets/SafeXml.h"
 #include "processor/TovalinPlugin.h"
 
@@ -34,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.getStateInformation (again);
     if (again != saved)
         __builtin_trap(); // what we write, we read back whole
+    tovalin::playAfterInput (p);
     return 0;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
 using namespace tovalin;
@@ -80,4 +83,36 @@ TEST (SafeXml, AStateChunkCutInsideACharacterIsIgnored)
     juce::MemoryBlock good;
     plugin.getStateInformation (good);
     EXPECT_NE (xmlFromStateChunk (good.getData(), (int) good.getSize()), nullptr);
+}
+
+TEST (SafeXml, DocumentTypesAreRefusedAndNumbersReadStrictly)
+{
+    // Internal entities would be expanded by JUCE's parser: a few bytes can grow into
+    // gigabytes, and an entity can stand in for any value.
+    for (const char* text : {"<!DOCTYPE a [<!ENTITY x \"1\">]><a v=\"&x;\"/>", "<!doctype a><a/>",
+                             "<?xml version=\"1.0\"?>\n<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>"})
+        EXPECT_EQ (parseXmlBytes (text, std::strlen (text)), nullptr) << text;
+    const char* plain = "<a v=\"DOCTYPE\"/>";
+    EXPECT_NE (parseXmlBytes (plain, std::strlen (plain)), nullptr);
+
+    struct Case
+    {
+        const char* text;
+        bool isNumber;
+        double value;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case c :
+         {Case{"0.25", true, 0.25}, Case{" -3", true, -3.0}, Case{"+4e1", true, 40.0}, Case{".5", true, 0.5},
+          Case{"inf", true, inf}, Case{"-Inf", true, -inf}, Case{"1e999", true, inf}, Case{"nan", false, 0},
+          Case{"NaN", false, 0}, Case{"", false, 0}, Case{"lots", false, 0}, Case{"-", false, 0}, Case{".", false, 0}})
+    {
+        const auto v = numberFromText (c.text);
+        EXPECT_EQ (v.has_value(), c.isNumber) << c.text;
+        EXPECT_EQ (v.value_or (0.0), c.value) << c.text;
+    }
+    EXPECT_EQ (intFromText ("1e300", 0, 10), std::optional<int> (10));
+    EXPECT_EQ (intFromText ("-inf", 0, 10), std::optional<int> (0));
+    EXPECT_EQ (intFromText ("7.9", 0, 10), std::optional<int> (7));
+    EXPECT_EQ (intFromText ("x", 0, 10), std::nullopt);
 }

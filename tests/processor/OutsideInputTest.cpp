@@ -191,9 +191,8 @@ TEST (OutsideValues, BadValuesOnEveryEntryLeaveItPlayingAndSaveBackInRange)
             const auto saved = stateOf (plugin);
             for (auto* e : saved->getChildWithTagNameIterator ("Parameter"))
             {
-                const auto v = numberFromText (e->getStringAttribute ("value"));
-                ASSERT_TRUE (v.has_value()) << e->toString();
-                EXPECT_TRUE (std::isfinite (*v) && *v >= 0.0 && *v <= 1.0) << e->toString();
+                const double v = numberFromText (e->getStringAttribute ("value")).value_or (-1.0);
+                EXPECT_TRUE (std::isfinite (v) && v >= 0.0 && v <= 1.0) << e->toString();
             }
         }
 }
@@ -300,9 +299,11 @@ TEST (NothingStuck, EveryReleaseAHostSendsEndsTheNotes)
         // Released strings are damped to silence within the release time (50 ms).
         play (plugin, 8, {});
         EXPECT_TRUE (voicesIdle (plugin));
+        int keysStillHeld = 0;
         for (int channel = 1; channel <= Guitarist::KeyChannels; ++channel)
             for (int note = 0; note < 128; ++note)
-                ASSERT_EQ (inside (plugin).guitarist.heldKeys (channel, note), 0) << channel << " " << note;
+                keysStillHeld += inside (plugin).guitarist.heldKeys (channel, note);
+        EXPECT_EQ (keysStillHeld, 0);
         EXPECT_EQ (inside (plugin).guitarist.heldNoteCount, 0);
         if (c.learnAtRelease)
         {

@@ -132,6 +132,13 @@ TEST (StandaloneApp, BadSettingsFilesGiveTheDefaults)
         {"an empty state", settingsText ({{"windowX", "40"}, {"windowY", "60"}, {"filterState", ""}}), false},
         {"windowX missing", settingsText ({{"windowY", "60"}}), true},
         {"an audio setup that is not XML", settingsText ({{"audioSetup", "<DEVICESETUP"}}), true},
+        // Read as untrusted text: a document type is refused (its entities would be
+        // expanded to place the window at 40, 60), and a place must be a number.
+        {"a document type with entities",
+         "<!DOCTYPE Settings [<!ENTITY x \"40\">]><Settings><VALUE name=\"windowX\" val=\"&x;\"/>"
+         "<VALUE name=\"windowY\" val=\"60\"/></Settings>",
+         true},
+        {"a place that is no number", settingsText ({{"windowX", "nan"}, {"windowY", "60"}}), true},
     };
     TovalinPlugin fresh;
     const float constructedVolume = fresh.getParameterTable().get (ParameterIds::Volume).value;
