@@ -80,7 +80,7 @@ void TovalinPlugin::changeProgramName (int index, const juce::String& newName)
 void TovalinPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root (stateTag);
-    root.setAttribute ("pluginVersion", "1.3");
+    root.setAttribute ("pluginVersion", shortVersion);
     actionMapper.writeMappings (root);
     parameters.writeParameters (root);
     velocityMapper.writePoints (root);

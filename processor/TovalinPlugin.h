@@ -223,6 +223,11 @@ public:
         15: the Cubase family, which is shown a single program). */
     static int hostTypeOf (const juce::String& executableName);
 
+    /** The instrument's version ("1.3.0"), and its major and minor part, which the
+        state chunk records and the about panel shows ("1.3"). */
+    static constexpr const char* version = TOVALIN_VERSION;
+    static constexpr const char* shortVersion = TOVALIN_SHORT_VERSION;
+
     /** The root tag of the state chunk. */
     static constexpr const char* stateTag = "TovalinSettings";
 

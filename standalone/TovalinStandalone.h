@@ -2,6 +2,8 @@
 
 #include "TovalinStandaloneFilterWindow.h"
 
+#include "processor/TovalinPlugin.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -30,7 +32,7 @@ public:
         no window): the settings' "Audio" tab is built on it. */
     static juce::AudioDeviceManager* findDeviceManager();
 
-    static constexpr const char* version = "1.3";
+    static constexpr const char* version = TovalinPlugin::version;
 
 private:
     void watchQuitSignals();

@@ -1,6 +1,7 @@
 #include "AboutPanel.h"
 
 #include "editor/look/BasicLookAndFeel.h"
+#include "processor/TovalinPlugin.h"
 
 #include <TovalinImages.h>
 
@@ -25,7 +26,7 @@ AboutPanel::AboutPanel()
 {
     setUpLabel (maker, juce::CharPointer_UTF8 ("Tovalin acoustic guitar \xc2\xa9 2008-2025 Marvesk"), 13.0f,
                 juce::Justification::centredLeft);
-    setUpLabel (version, "1.3", 15.0f, juce::Justification::centred);
+    setUpLabel (version, TovalinPlugin::shortVersion, 15.0f, juce::Justification::centred);
     setUpLabel (trademark, "ASIO is a trademark of Steinberg Media Technologies GmbH.", 11.0f,
                 juce::Justification::centredLeft);
     link.setFont (juce::Font (13.0f), false, juce::Justification::centred);
