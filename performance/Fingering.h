@@ -74,6 +74,16 @@ public:
     /** The published chord name as text (allocates: not for the audio thread). */
     std::string getChordName() const;
 
+    /** Counts a pluck of string s (the Guitarist, on the audio thread). */
+    void countPluck (int s) noexcept
+    {
+        if (s >= 0 && s < StringCount)
+            plucks[s].fetch_add (1, std::memory_order_relaxed);
+    }
+    /** Any thread: how often string s has been plucked so far (a tool compares two
+        readings to see which strings were plucked in between, and how often). */
+    std::uint32_t pluckCount (int s) const noexcept { return plucks[s].load (std::memory_order_relaxed); }
+
 private:
     static constexpr size_t NameWords = (ChordNameCapacity + 7) / 8;
 
@@ -85,6 +95,7 @@ private:
     std::atomic<int> publishedFret[StringCount];
     // The name's bytes, packed eight to a word so a copy is a dozen atomic loads.
     std::atomic<std::uint64_t> publishedName[NameWords];
+    std::atomic<std::uint32_t> plucks[StringCount] = {};
 };
 
 } // namespace tovalin

@@ -248,6 +248,7 @@ void Guitarist::playString (int velocity, int s, int fret, bool chord, bool lega
     StringParams& p = (*params)[(size_t) s];
     if (! legatoChange)
     {
+        fingering.countPluck (s);
         FrictionRecord f;
         GestureRecord g;
         velocityMapper->recordsFor (velocity, f, g);

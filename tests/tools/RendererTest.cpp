@@ -430,6 +430,51 @@ TEST_F (Renderer, TheTraceFollowsTheFingeringAndTransposeShiftsNotes)
     EXPECT_NE (shifted.out.find ("\"notes\": [-1, 59, -1, -1, -1, -1]"), std::string::npos) << shifted.out;
 }
 
+// Every block in which a string was plucked is traced with its plucks: a chord's strum
+// plucks each of its strings once, and a note played again is plucked again. (Without
+// the detection delay, a chord's first keys play alone first and their strings are
+// plucked again by the strum: the trace shows that too.)
+TEST_F (Renderer, TheTraceListsThePlucksOfEachBlock)
+{
+    MidiFileBuilder b;
+    auto& t = b.track();
+    for (const int note : {60, 64, 67}) // C, held together: a chord
+        MidiFileBuilder::event (t, 0, {0x90, (std::uint8_t) note, 96});
+    MidiFileBuilder::event (t, 100, {0x80, 60, 0});
+    MidiFileBuilder::event (t, 0, {0x80, 64, 0});
+    MidiFileBuilder::event (t, 0, {0x80, 67, 0});
+    for (int k = 0; k < 2; ++k) // then one note, twice
+    {
+        MidiFileBuilder::event (t, 50, {0x90, 71, 96});
+        MidiFileBuilder::event (t, 30, {0x80, 71, 0});
+    }
+    MidiFileBuilder::endOfTrack (t);
+    writeBytes (path ("plucks.mid"), b.build (0, 50));
+    // The detection delay lets the three keys form the chord before any plays alone.
+    const RenderRun r = render ({"-q", "--pref", "chordsDetectionDelay=441", "--tail", "0.2", "-o", path ("p.wav"),
+                                 "--trace", "-", path ("plucks.mid")});
+    ASSERT_EQ (r.status, 0) << r.err;
+
+    // The plucks of every line, in order.
+    std::vector<int> plucks;
+    std::istringstream lines (r.out);
+    for (std::string line; std::getline (lines, line);)
+    {
+        const auto at = line.find ("\"plucks\": [");
+        ASSERT_NE (at, std::string::npos) << line;
+        std::istringstream list (line.substr (at + 11, line.find (']', at) - at - 11));
+        for (std::string item; std::getline (list, item, ',');)
+            plucks.push_back (std::stoi (item));
+    }
+    ASSERT_GE (plucks.size(), 5u) << r.out;
+    // The strum first: each string of the chord once, from the lowest up.
+    const std::vector<int> strum (plucks.begin(), plucks.end() - 2);
+    EXPECT_TRUE (std::is_sorted (strum.begin(), strum.end())) << r.out;
+    EXPECT_EQ (std::adjacent_find (strum.begin(), strum.end()), strum.end()) << "no string twice in a strum";
+    EXPECT_EQ (plucks[plucks.size() - 2], 4) << "note 71 on the B string";
+    EXPECT_EQ (plucks.back(), 4) << "and again";
+}
+
 TEST_F (Renderer, TheDemoSounds)
 {
     ASSERT_EQ (render ({"-q", "--format", "float32", "-o", path ("demo.wav")}).status, 0);

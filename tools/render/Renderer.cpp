@@ -10,6 +10,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace tovalin
 {
@@ -193,7 +195,9 @@ namespace
         return r + "\"";
     }
 
-    void writeTrace (std::ostream& trace, double seconds, const Fingering& f)
+    /** One JSON line: the fingering after the block, and "plucks", the strings plucked
+        in it (a string twice if it was plucked twice). */
+    void writeTrace (std::ostream& trace, double seconds, const Fingering& f, const std::vector<int>& plucked)
     {
         std::ostringstream line;
         char time[32];
@@ -207,7 +211,10 @@ namespace
         line << "], \"states\": [";
         for (int s = 0; s < StringCount; ++s)
             line << (s ? ", " : "") << '"' << stateName (f.state[s]) << '"';
-        line << "], \"chord\": " << jsonString (f.getChordName()) << "}\n";
+        line << "], \"chord\": " << jsonString (f.getChordName()) << ", \"plucks\": [";
+        for (size_t i = 0; i < plucked.size(); ++i)
+            line << (i ? ", " : "") << plucked[i];
+        line << "]}\n";
         trace << line.str();
     }
 
@@ -462,6 +469,7 @@ int renderMain (const std::vector<std::string>& args, std::ostream& out, std::os
     const long long totalSamples = (long long) std::ceil ((lastEventSeconds + options.tailSeconds) * options.rate);
 
     std::unique_ptr<std::ofstream> traceFile;
+    std::array<std::uint32_t, StringCount> pluckCounts{};
     std::ostream* trace = nullptr;
     if (! options.traceFile.empty())
     {
@@ -489,6 +497,8 @@ int renderMain (const std::vector<std::string>& args, std::ostream& out, std::os
     plugin->prepareToPlay (options.rate, options.block);
     plugin->finishPendingWork();
     plugin->getFingering().takeChange();
+    for (int s = 0; s < StringCount; ++s)
+        pluckCounts[(size_t) s] = plugin->getFingering().pluckCount (s);
 
     juce::AudioBuffer<float> buffer (options.channels, options.block);
     juce::MidiBuffer midi;
@@ -519,8 +529,20 @@ int renderMain (const std::vector<std::string>& args, std::ostream& out, std::os
         plugin->finishPendingWork();
         writeOk = wav.write (buffer, n);
 
-        if (trace != nullptr && plugin->getFingering().takeChange())
-            writeTrace (*trace, (double) (pos + n) / options.rate, plugin->getFingering());
+        if (trace != nullptr)
+        {
+            const Fingering& fingering = plugin->getFingering();
+            std::vector<int> plucked;
+            for (int s = 0; s < StringCount; ++s)
+            {
+                const std::uint32_t count = fingering.pluckCount (s);
+                for (std::uint32_t k = pluckCounts[(size_t) s]; k != count; ++k)
+                    plucked.push_back (s);
+                pluckCounts[(size_t) s] = count;
+            }
+            if (fingering.takeChange() || ! plucked.empty())
+                writeTrace (*trace, (double) (pos + n) / options.rate, fingering, plucked);
+        }
         progress.show ((double) (pos + n) / (double) totalSamples);
     }
     progress.done();
