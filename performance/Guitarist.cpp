@@ -187,7 +187,16 @@ void Guitarist::processDueEvent (int time) noexcept
     playString (e.velocity, e.string, e.fret, e.type == (int) StringState::Chord, e.type == (int) StringState::Legato);
 }
 
-void Guitarist::advanceQueue (int blockLength) noexcept { delayedEvents.advance (blockLength); }
+void Guitarist::advanceQueue (int blockLength) noexcept
+{
+    delayedEvents.advance (blockLength);
+    blockStart += blockLength;
+}
+
+bool Guitarist::pluckedWithin (int s, int samples) const noexcept
+{
+    return s >= 0 && s < StringCount && blockStart + now - lastPluck[s] < samples;
+}
 
 void Guitarist::resetPerformance() noexcept
 {
@@ -249,6 +258,7 @@ void Guitarist::playString (int velocity, int s, int fret, bool chord, bool lega
     if (! legatoChange)
     {
         fingering.countPluck (s);
+        lastPluck[s] = blockStart + now;
         FrictionRecord f;
         GestureRecord g;
         velocityMapper->recordsFor (velocity, f, g);

@@ -73,6 +73,12 @@ public:
     TouchMode touchMode = TouchMode::None;
     bool legato = false;
     bool sustain = false;
+    /** How long before a new chord a string plucked by one of its first keys counts as
+        part of the hand's chord (its keys up to about 30 ms apart): 60 ms. */
+    static constexpr int HandChordSamples = 2646;
+    /** Whether string s was plucked less than samples ago (engine samples). */
+    bool pluckedWithin (int s, int samples) const noexcept;
+
     /** The channels that play: 1 the keyboard, 2 to 7 the strings. */
     static constexpr int KeyChannels = 7;
     /** Notes held per key on each of channels 1 to 7: a note-off only counts for the
@@ -150,6 +156,10 @@ private:
     Fingering& fingering;
     DelayedEventQueue delayedEvents;
     int now = 0;
+    /** Engine samples before the current block, since construction. */
+    long long blockStart = 0;
+    long long lastPluck[StringCount] = {-(1LL << 40), -(1LL << 40), -(1LL << 40),
+                                        -(1LL << 40), -(1LL << 40), -(1LL << 40)};
 };
 
 } // namespace tovalin

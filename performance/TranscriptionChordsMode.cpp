@@ -134,10 +134,7 @@ void TranscriptionChordsMode::noteOn (int note, int velocity) noexcept
     std::memcpy (v.name, name, sizeof (v.name));
     currentVoicing = v;
     withoutThird = newWithoutThird;
-    if (strumHold == StrumHold::Up)
-        strumUp (v, velocity, false);
-    else
-        strumDown (v, velocity, false);
+    strum (v, velocity, false, strumHold == StrumHold::Up, true);
 }
 
 void TranscriptionChordsMode::recognizeChord (bool fold, Recognition& result) const noexcept
@@ -248,7 +245,7 @@ void TranscriptionChordsMode::setStrumHold (StrumHold direction, bool pressed, i
         strumHold = StrumHold::None;
 }
 
-void TranscriptionChordsMode::strum (const ChordVoicing& v, int velocity, bool accent, bool up) noexcept
+void TranscriptionChordsMode::strum (const ChordVoicing& v, int velocity, bool accent, bool up, bool newChord) noexcept
 {
     Guitarist& g = guitarist;
     Fingering& f = g.getFingering();
@@ -276,6 +273,22 @@ void TranscriptionChordsMode::strum (const ChordVoicing& v, int velocity, bool a
     {
         const int s = up ? StringCount - 1 - k : k;
         const StringState state = f.state[s];
+        const bool single = state == StringState::Single || state == StringState::Legato;
+        if (newChord && single && v.fret[s] != -1 && f.note[s] >= 0 && g.pluckedWithin (s, Guitarist::HandChordSamples))
+        {
+            // One of the chord's first keys sounds here already, plucked a moment ago by
+            // the same hand: the chord takes the string over (fretting its own fret
+            // without a pluck where it differs) instead of plucking it twice.
+            if (f.fret[s] != v.fret[s])
+            {
+                f.setStringFromFret (s, v.fret[s], StringState::Chord);
+                g.playString (velocity, s, v.fret[s], true, true);
+            }
+            else
+                f.setState (s, StringState::Chord);
+            ++j;
+            continue;
+        }
         if (state == StringState::Chord && f.fret[s] != -1 && f.fret[s] != v.fret[s])
         {
             f.clearString (s);

@@ -91,7 +91,10 @@ private:
     void restrum (bool up, int velocity) noexcept;
     /** What the strings hold now, as a voicing; false when no string holds a fret. */
     bool soundingVoicing (ChordVoicing& v) const noexcept;
-    void strum (const ChordVoicing& v, int velocity, bool accent, bool up) noexcept;
+    /** newChord: a chord just recognised, whose first keys may already sound on their
+        strings (a hand's chord, its keys a few milliseconds apart): those strings are
+        taken over without a second pluck. */
+    void strum (const ChordVoicing& v, int velocity, bool accent, bool up, bool newChord = false) noexcept;
     void setName (const char* text) noexcept;
     int chordNoteCount() const noexcept;
 };

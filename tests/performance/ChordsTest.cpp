@@ -242,23 +242,43 @@ TEST_F (Chords, ReleasingTheLastKeyReleasesTheChord)
 
 TEST_F (Chords, ANoteAlreadySoundingIsTakenIntoTheStrum)
 {
-    on (64); // a single note first
-    playDue();
-    int string = -1;
-    for (int s = 0; s < StringCount; ++s)
-        if (fingering.note[s] == 64)
-            string = s;
-    ASSERT_EQ (string, 2);
-    ASSERT_EQ (fingering.state[2], StringState::Single);
-    on (60); // still a single note, waiting in the queue
-    on (67); // C major
-    EXPECT_EQ (fingering.getChordName(), "C");
-    EXPECT_EQ (fingering.state[2], StringState::Free) << "released at the start of the strum";
-    EXPECT_TRUE (inside (plugin).voices[2]->damping);
-    const Strum s = strum();
-    EXPECT_EQ (s.fret[2], 2) << "and played again as a chord string";
-    for (int k = 0; k < guitarist.queue().size(); ++k)
-        EXPECT_NE (guitarist.queue().at (k).type, (int) StringState::Single) << "the waiting single note is dropped";
+    // A note played well before the chord is released as the strum starts and played
+    // again as a chord string; one played a moment before (the same hand's chord, its
+    // keys a few milliseconds apart) keeps sounding and is taken over unplucked.
+    for (const bool sameHand : {false, true})
+    {
+        SCOPED_TRACE (sameHand ? "a moment before" : "well before");
+        inside (plugin).processor.resetEngine();
+        on (64); // a single note first
+        playDue();
+        ASSERT_EQ (fingering.note[2], 64);
+        ASSERT_EQ (fingering.state[2], StringState::Single);
+        const auto plucks = fingering.pluckCount (2);
+        if (! sameHand)
+            guitarist.advanceQueue (Guitarist::HandChordSamples);
+        on (60); // still a single note, waiting in the queue
+        on (67); // C major
+        EXPECT_EQ (fingering.getChordName(), "C");
+        const Strum s = strum();
+        EXPECT_EQ (s.fret[2], 2) << "a chord string";
+        if (sameHand)
+        {
+            EXPECT_EQ (fingering.state[2], StringState::Chord);
+            EXPECT_FALSE (inside (plugin).voices[2]->damping) << "not damped";
+            EXPECT_EQ (std::count (s.order.begin(), s.order.end(), 2), 0) << "nor queued again";
+            EXPECT_EQ (fingering.pluckCount (2), plucks) << "nor plucked again";
+        }
+        else
+        {
+            EXPECT_TRUE (inside (plugin).voices[2]->damping) << "released at the start of the strum";
+            EXPECT_EQ (std::count (s.order.begin(), s.order.end(), 2), 1) << "and played again";
+        }
+        for (int k = 0; k < guitarist.queue().size(); ++k)
+            EXPECT_NE (guitarist.queue().at (k).type, (int) StringState::Single)
+                << "the waiting single note is dropped";
+        for (const int note : {60, 64, 67})
+            off (note);
+    }
 }
 
 TEST_F (Chords, StrumHoldSetsTheDirectionOfNewChords)

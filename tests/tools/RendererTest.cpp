@@ -475,6 +475,44 @@ TEST_F (Renderer, TheTraceListsThePlucksOfEachBlock)
     EXPECT_EQ (plucks.back(), 4) << "and again";
 }
 
+// A chord played by a hand, its keys up to 25 ms apart, with no detection delay: each
+// key sounds at once, and the chord takes their strings over without plucking any
+// string twice.
+TEST_F (Renderer, AHandPlayedChordPlucksNoStringTwice)
+{
+    for (const int gapMs : {0, 10, 25})
+    {
+        MidiFileBuilder b;
+        auto& t = b.track();
+        MidiFileBuilder::event (t, 0, {0x90, 60, 96});
+        MidiFileBuilder::event (t, (std::uint32_t) gapMs, {0x90, 64, 96});
+        MidiFileBuilder::event (t, (std::uint32_t) gapMs, {0x90, 67, 96});
+        MidiFileBuilder::event (t, 800, {0x80, 60, 0});
+        MidiFileBuilder::event (t, 0, {0x80, 64, 0});
+        MidiFileBuilder::event (t, 0, {0x80, 67, 0});
+        MidiFileBuilder::endOfTrack (t);
+        writeBytes (path ("hand.mid"), b.build (0, 500)); // 1000 ticks a second
+        const RenderRun r = render ({"-q", "--tail", "0.1", "-o", path ("h.wav"), "--trace", "-", path ("hand.mid")});
+        ASSERT_EQ (r.status, 0) << r.err;
+        std::vector<int> plucks;
+        std::istringstream lines (r.out);
+        for (std::string line; std::getline (lines, line);)
+        {
+            const auto at = line.find ("\"plucks\": [");
+            std::istringstream list (line.substr (at + 11, line.find (']', at) - at - 11));
+            for (std::string item; std::getline (list, item, ',');)
+                plucks.push_back (std::stoi (item));
+        }
+        std::vector<int> sorted = plucks;
+        std::sort (sorted.begin(), sorted.end());
+        EXPECT_EQ (std::adjacent_find (sorted.begin(), sorted.end()), sorted.end())
+            << gapMs << " ms apart: a string plucked twice\n"
+            << r.out;
+        EXPECT_GE (plucks.size(), 4u) << gapMs << " ms apart\n" << r.out;
+        EXPECT_NE (r.out.find ("\"chord\": \"C\""), std::string::npos) << gapMs << " ms apart";
+    }
+}
+
 TEST_F (Renderer, TheDemoSounds)
 {
     ASSERT_EQ (render ({"-q", "--format", "float32", "-o", path ("demo.wav")}).status, 0);
