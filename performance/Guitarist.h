@@ -78,6 +78,10 @@ public:
     static constexpr int HandChordSamples = 2646;
     /** Whether string s was plucked less than samples ago (engine samples). */
     bool pluckedWithin (int s, int samples) const noexcept;
+    /** The time of the event being handled, in engine samples since construction. */
+    long long currentTime() const noexcept { return blockStart + now; }
+    /** When each key on channel 1 last went down (currentTime). */
+    long long pressTime[128] = {};
 
     /** The channels that play: 1 the keyboard, 2 to 7 the strings. */
     static constexpr int KeyChannels = 7;

@@ -55,6 +55,8 @@ void TranscriptionChordsMode::noteOn (int note, int velocity) noexcept
         ++g.heldNoteCount;
     }
     g.countKeyDown (1, note);
+    g.pressTime[note] = g.currentTime();
+    lastVelocity = velocity;
 
     if (! chordDetection)
     {
@@ -87,7 +89,13 @@ void TranscriptionChordsMode::noteOn (int note, int velocity) noexcept
         return;
     }
 
-    // A new chord.
+    playNewChord (r, velocity);
+}
+
+void TranscriptionChordsMode::playNewChord (const Recognition& r, int velocity) noexcept
+{
+    Guitarist& g = guitarist;
+    const bool newWithoutThird = (r.mask & 0x3C) == 0;
     for (bool& b : bassNotes)
         b = false;
     currentMask = r.mask;
@@ -273,12 +281,15 @@ void TranscriptionChordsMode::strum (const ChordVoicing& v, int velocity, bool a
     {
         const int s = up ? StringCount - 1 - k : k;
         const StringState state = f.state[s];
-        const bool single = state == StringState::Single || state == StringState::Legato;
-        if (newChord && single && v.fret[s] != -1 && f.note[s] >= 0 && g.pluckedWithin (s, Guitarist::HandChordSamples))
+        const bool sounding =
+            state == StringState::Single || state == StringState::Legato || state == StringState::Chord;
+        if (newChord && sounding && v.fret[s] != -1 && f.note[s] >= 0 &&
+            g.pluckedWithin (s, Guitarist::HandChordSamples))
         {
-            // One of the chord's first keys sounds here already, plucked a moment ago by
-            // the same hand: the chord takes the string over (fretting its own fret
-            // without a pluck where it differs) instead of plucking it twice.
+            // The string was plucked a moment ago by the same hand: by one of the chord's
+            // first keys, or by the strum of a chord the hand was still moving away from.
+            // The chord takes it over (fretting its own fret without a pluck where it
+            // differs) instead of plucking it twice.
             if (f.fret[s] != v.fret[s])
             {
                 f.setStringFromFret (s, v.fret[s], StringState::Chord);
@@ -332,6 +343,8 @@ void TranscriptionChordsMode::noteOff (int note) noexcept
         g.heldNotes[note] = false;
         --g.heldNoteCount;
     }
+    if (chordDetection && isLegatoRelease (note) && reviseChord())
+        return;
     if (currentRoot == -1 || ! chordNotes[note])
     {
         g.singleNoteOff (note);
@@ -358,6 +371,38 @@ void TranscriptionChordsMode::noteOff (int note) noexcept
         b = false;
     currentVoicing.noChord = true;
     withoutThird = false;
+}
+
+bool TranscriptionChordsMode::isLegatoRelease (int note) const noexcept
+{
+    // Held since before the latest keys went down, and released shortly after the
+    // first of them: the hand moving legato from one chord to the next.
+    const Guitarist& g = guitarist;
+    const long long released = g.pressTime[note], now = g.currentTime();
+    long long firstLater = -1;
+    for (int n = 0; n < 128; ++n)
+        if (g.heldNotes[n] && g.pressTime[n] > released && (firstLater < 0 || g.pressTime[n] < firstLater))
+            firstLater = g.pressTime[n];
+    return firstLater >= 0 && now - firstLater <= LegatoChangeSamples;
+}
+
+bool TranscriptionChordsMode::reviseChord() noexcept
+{
+    // The keys that stay form the chord the hand has moved to.
+    if (guitarist.heldNoteCount < 3)
+        return false;
+    Recognition r;
+    recognizeChord (false, r);
+    if (r.root == -1 && guitarist.detectInversions)
+        recognizeChord (true, r);
+    if (r.root == -1)
+        return false;
+    bool same = r.root == currentRoot && r.mask == currentMask;
+    for (int n = 0; n < 128 && same; ++n)
+        same = chordNotes[n] == r.chordSet[n];
+    if (! same)
+        playNewChord (r, lastVelocity);
+    return true;
 }
 
 void TranscriptionChordsMode::reset() noexcept

@@ -86,7 +86,19 @@ public:
     bool withoutThird = false;
     StrumHold strumHold = StrumHold::None;
 
+    /** Old keys released up to this long after the first key of the next chord (120 ms)
+        are the hand moving legato: the chord is read again from the keys that stay. */
+    static constexpr int LegatoChangeSamples = 5292;
+
 private:
+    /** Names, voices and strums the chord r as the current one. */
+    void playNewChord (const Recognition& r, int velocity) noexcept;
+    /** Whether note, just released, was an old key let go as a new chord came in. */
+    bool isLegatoRelease (int note) const noexcept;
+    /** Reads the chord of the keys still held and plays it if it is another; false
+        when they form no chord. */
+    bool reviseChord() noexcept;
+    int lastVelocity = 100;
     void restrumCurrent (int note, int velocity) noexcept;
     void restrum (bool up, int velocity) noexcept;
     /** What the strings hold now, as a voicing; false when no string holds a fret. */

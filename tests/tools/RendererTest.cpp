@@ -513,6 +513,67 @@ TEST_F (Renderer, AHandPlayedChordPlucksNoStringTwice)
     }
 }
 
+// A keyboard player changes chords legato: each chord's keys go down 30 or 80 ms
+// before the last chord's keys come up. The keys let go are not part of the new chord.
+TEST_F (Renderer, LegatoChordChangesAreNamedAsPlayed)
+{
+    struct Chord
+    {
+        const char* name;
+        std::vector<std::uint8_t> keys;
+    };
+    const std::vector<Chord> progression = {{"C", {60, 64, 67}},  {"G", {55, 59, 62}},   {"Am", {57, 60, 64}},
+                                            {"F", {53, 57, 60}},  {"C", {60, 64, 67}},   {"G\\\\B", {59, 62, 67}},
+                                            {"Am", {57, 60, 64}}, {"C\\\\G", {55, 60, 64}}};
+    for (const int overlapMs : {30, 80})
+    {
+        // Times in milliseconds (1000 ticks a second): chord i from i seconds.
+        std::vector<std::pair<int, std::vector<std::uint8_t>>> events;
+        for (size_t i = 0; i < progression.size(); ++i)
+        {
+            const int start = (int) i * 1000;
+            const int end = i + 1 < progression.size() ? start + 1000 + overlapMs : start + 900;
+            for (const auto key : progression[i].keys)
+            {
+                events.push_back ({start, {0x90, key, 90}});
+                events.push_back ({end, {0x80, key, 0}});
+            }
+        }
+        std::stable_sort (events.begin(), events.end(),
+                          [] (const auto& a, const auto& b) { return a.first < b.first; });
+        MidiFileBuilder b;
+        auto& t = b.track();
+        int last = 0;
+        for (const auto& [time, bytes] : events)
+        {
+            MidiFileBuilder::event (t, (std::uint32_t) (time - last), {bytes[0], bytes[1], bytes[2]});
+            last = time;
+        }
+        MidiFileBuilder::endOfTrack (t);
+        writeBytes (path ("legato.mid"), b.build (0, 500));
+        const RenderRun r = render ({"-q", "--tail", "0.1", "-o", path ("l.wav"), "--trace", "-", path ("legato.mid")});
+        ASSERT_EQ (r.status, 0) << r.err;
+
+        // The chord named 0.6 s into each chord: the last line traced before then (names
+        // as the JSON writes them, a slash chord's backslash escaped).
+        std::vector<std::pair<double, std::string>> names;
+        std::istringstream lines (r.out);
+        for (std::string line; std::getline (lines, line);)
+        {
+            const auto at = line.find ("\"chord\": \"") + 10;
+            names.push_back ({std::stod (line.substr (9)), line.substr (at, line.find ('"', at) - at)});
+        }
+        for (size_t i = 0; i < progression.size(); ++i)
+        {
+            std::string named;
+            for (const auto& [time, name] : names)
+                if (time < (double) i + 0.6)
+                    named = name;
+            EXPECT_EQ (named, progression[i].name) << "chord " << i << " with " << overlapMs << " ms of overlap";
+        }
+    }
+}
+
 TEST_F (Renderer, TheDemoSounds)
 {
     ASSERT_EQ (render ({"-q", "--format", "float32", "-o", path ("demo.wav")}).status, 0);
