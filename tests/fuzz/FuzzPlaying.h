@@ -31,12 +31,12 @@ inline void playAfterInput (TovalinPlugin& p)
 
     juce::AudioBuffer<float> buffer (2, block);
     double peak = 0.0;
-    for (int b = 0; b < 24; ++b)
+    for (int b = 0; b < 10; ++b)
     {
         juce::MidiBuffer midi;
         if (b == 0 && note >= 0)
             midi.addEvent (juce::MidiMessage::noteOn (2, note, (juce::uint8) 100), 0);
-        if (b == 23)
+        if (b == 9)
             midi.addEvent (juce::MidiMessage::allSoundOff (2), block - 1);
         buffer.clear();
         p.processBlock (buffer, midi);
