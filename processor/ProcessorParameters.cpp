@@ -201,11 +201,11 @@ void TovalinPlugin::setParameter (int id, float x)
                 else
                     modelsLock.emplace (stringsLock);
             }
-            for (auto& m : liveModels)
+            for (int s = 0; s < StringCount; ++s)
                 if (id == P::VibratoFrequency)
-                    m->postVibrato (x);
+                    liveModels[(size_t) s]->postVibrato (x);
                 else
-                    m->postBend (x);
+                    liveModels[(size_t) s]->postBend (effectiveBend (s, x));
             break;
         }
         case P::ToggleHarmonics:
@@ -255,10 +255,10 @@ void TovalinPlugin::runHandedOffWork()
         const juce::ScopedLock models (stringsLock);
         const float vibrato = parameters.get (ParameterTable::VibratoFrequency).value;
         const float bend = parameters.get (ParameterTable::PitchBend).value;
-        for (auto& m : liveModels)
+        for (int s = 0; s < StringCount; ++s)
         {
-            m->postVibrato (vibrato);
-            m->postBend (bend);
+            liveModels[(size_t) s]->postVibrato (vibrato);
+            liveModels[(size_t) s]->postBend (effectiveBend (s, bend));
         }
     }
     if (handOff.excitation.exchange (false))

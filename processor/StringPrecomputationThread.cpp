@@ -121,6 +121,7 @@ void StringPrecomputationThread::installIfReady() noexcept
         copyPlayingState (*work, *live);
         computeCoefficients (*work);
         applyControls (*work, computedControls[(size_t) s]);
+        work->setBend (processor.effectiveBend (s, computedControls[(size_t) s].pitchBend)); // its own wheel too
         voice.setModel (work);
         std::swap (processor.liveModels[(size_t) s], processor.workModels[(size_t) s]);
 

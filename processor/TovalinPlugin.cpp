@@ -145,10 +145,20 @@ struct TovalinPlugin::ChunkClient
     {
         const juce::MidiMessage m = events.message();
         // A host's stop: channel mode messages, never mapped nor learnt.
+        const int channel = m.getChannel();
+        const bool stringChannel = channel >= 2 && channel < 2 + StringCount;
         if (m.isAllSoundOff())
             processor.resetEngine();
         else if (m.isAllNotesOff())
-            processor.guitarist.allNotesOff (m.getChannel(), t);
+            processor.guitarist.allNotesOff (channel, t);
+        else if (stringChannel && m.isPitchWheel())
+        {
+            // A MIDI guitar's string bends alone; centre 8192, as wide both ways.
+            const float offset = (float) (m.getPitchWheelValue() - 8192) / 16384.0f;
+            processor.bendString (channel - 2, offset);
+        }
+        else if (stringChannel && m.isResetAllControllers())
+            processor.bendString (channel - 2, 0.0f);
         else if (! processor.actionMapper.dispatch (m))
             processor.guitarist.handleNoteEvent (m, t);
         events.next();
@@ -425,6 +435,19 @@ void TovalinPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     blockThread = nullptr;
     floatingPointGuard.leaveAudioBlock();
+}
+
+float TovalinPlugin::effectiveBend (int string, float global) const noexcept
+{
+    const float offset = string >= 0 && string < StringCount ? stringBend[(size_t) string].load() : 0.0f;
+    return Param::clampedValue (global + offset);
+}
+
+void TovalinPlugin::bendString (int string, float offset) noexcept
+{
+    // In a block: the audio thread owns the live models.
+    stringBend[(size_t) string] = offset;
+    liveModels[(size_t) string]->postBend (effectiveBend (string, parameters.get (ParameterTable::PitchBend).value));
 }
 
 void TovalinPlugin::keepForNextBlock (const juce::MidiBuffer& events) noexcept

@@ -212,6 +212,10 @@ public:
     /** Applies the "Parameter" elements of parent (presets, state). */
     void readParameters (const juce::XmlElement& parent);
 
+    /** The bend a string plays: the "Pitch Bend" value global (0.5 none) and the
+        string's own pitch wheel (channels 2 to 7), added, within 0..1. Any thread. */
+    float effectiveBend (int string, float global) const noexcept;
+
     /** The body filter is rebuilt from "Guitar type", "Room type" and "Mix"; the
         strings are recomputed when asked (a new guitar brings a new admittance). */
     void updateBodyAndRoom (bool recomputeStrings);
@@ -378,6 +382,12 @@ private:
                                                   presetLibrary->selectByName (name);
                                           }};
     std::array<StringParams, StringCount> stringParams;
+    /** Each string's own pitch wheel (channels 2 to 7, a MIDI guitar's strings), as an
+        offset from the centre: -0.5 .. 0.5 on the "Pitch Bend" scale. Written by the
+        audio thread. */
+    std::array<std::atomic<float>, StringCount> stringBend{};
+    /** The audio thread's answer to a pitch wheel on a string's own channel. */
+    void bendString (int string, float offset) noexcept;
     juce::CriticalSection stringsLock;
     RateConverter rateConverter;
     StringPrecomputationThread precomputationThread{*this};
