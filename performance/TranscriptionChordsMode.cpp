@@ -3,6 +3,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,9 +18,6 @@ namespace
         {0, 0, 0, 1, 1, 0}, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}};
 
     int accentLevel (int velocity) noexcept { return velocity < 64 ? 0 : velocity < 77 ? 1 : velocity < 90 ? 2 : 3; }
-
-    /** Bit i for an interval of i semitones (0..21); 21 for any other. */
-    int intervalBit (int interval) noexcept { return 1 << (interval >= 0 && interval <= 21 ? interval : 21); }
 } // namespace
 
 void TranscriptionChordsMode::noteOn (const juce::MidiMessage& message) noexcept
@@ -73,6 +71,13 @@ void TranscriptionChordsMode::noteOn (int note, int velocity) noexcept
     }
 
     const bool inChord = chordNotes[note];
+    if (currentRoot != -1 && ! inChord && g.currentTime() - chordTime > melodyWindow())
+    {
+        // A note added over a held chord once the hand's chord was complete: a melody
+        // note, on a string the chord can spare, not a new chord.
+        g.singleNoteOn (note, velocity);
+        return;
+    }
     Recognition r;
     recognizeChord (false, r);
     if (r.root == -1 && g.detectInversions)
@@ -141,44 +146,73 @@ void TranscriptionChordsMode::playNewChord (const Recognition& r, int velocity) 
     setName (name);
     std::memcpy (v.name, name, sizeof (v.name));
     currentVoicing = v;
+    chordTime = g.currentTime();
     withoutThird = newWithoutThird;
     strum (v, velocity, false, strumHold == StrumHold::Up, true);
 }
 
 void TranscriptionChordsMode::recognizeChord (bool fold, Recognition& result) const noexcept
 {
+    // Notes are read by pitch class above the candidate root, so octave doublings count
+    // whatever their order or distance: a ninth is written 14 (and a second under a
+    // third too), every other class as itself. Without fold, a note under the root must
+    // double the root; with fold, the lowest note may also be a bass of another class
+    // at any distance (a slash chord), and the other notes under the root are read as
+    // their classes.
     const bool* held = guitarist.heldNotes;
-    auto interval = [fold] (int note, int root)
+    int lowest = -1;
+    for (int h = 0; h < 128 && lowest < 0; ++h)
+        if (held[h])
+            lowest = h;
+    const auto classOf = [] (int note, int root) { return ((note - root) % 12 + 12) % 12; };
+    const auto maskOf = [&] (int r, int skipped)
     {
-        int i = note - root;
-        if (fold && i > -12 && i < 0)
-            i += 12;
-        return i;
+        int classes = 0;
+        for (int h = 0; h < 128; ++h)
+            if (held[h] && h != skipped)
+                classes |= 1 << classOf (h, r);
+        const bool third = (classes & 0x18) != 0;
+        return third && (classes & 0x4) != 0 ? (classes & ~0x4) | 0x4000 : classes;
     };
     for (int r = 0; r < 128; ++r)
     {
         if (! held[r])
             continue;
-        for (int n = 0; n < 128; ++n)
+        const bool slashBass = lowest < r && classOf (lowest, r) != 0;
+        if (! fold)
         {
-            if (! held[n] || n == r)
+            bool doublingsOnly = true;
+            for (int h = 0; h < r && doublingsOnly; ++h)
+                doublingsOnly = ! held[h] || classOf (h, r) == 0;
+            if (! doublingsOnly)
                 continue;
-            const int i = interval (n, r);
-            if (i != 3 && i != 4 && i != 7)
-                continue;
-            int mask = 0;
-            for (int h = 0; h < 128; ++h)
-                if (held[h])
-                    mask |= intervalBit (interval (h, r));
-            if (! guitarist.chordLibrary.contains (r, mask))
-                continue;
+        }
+        // A bass of another class is tried as part of the chord first (C over its fifth),
+        // then as a bass alone (C over D).
+        for (const int skipped : {-1, slashBass ? lowest : -2})
+        {
+            if (skipped == -2)
+                break;
+            const int mask = maskOf (r, skipped);
+            if ((mask & 0x98) == 0 || ! guitarist.chordLibrary.contains (r, mask))
+                continue; // no third and no fifth above the root, or no such chord
             result.voicing = &guitarist.chordLibrary.lookup (r, mask);
             result.root = r;
             result.mask = mask;
             for (int h = 0; h < 128; ++h)
             {
-                result.chordSet[h] = held[h] && (fold || h >= r);
-                result.bassSet[h] = held[h] && h < r && h > r - 12;
+                result.chordSet[h] = held[h];
+                result.bassSet[h] = false;
+            }
+            if (fold && slashBass)
+            {
+                // The bass sounds on the guitar in its lowest octave there, if that lies
+                // under the root.
+                int placed = lowest;
+                while (placed < LowestNote)
+                    placed += 12;
+                if (placed < r)
+                    result.bassSet[placed] = true;
             }
             return;
         }
@@ -347,6 +381,17 @@ void TranscriptionChordsMode::noteOff (int note) noexcept
         return;
     if (currentRoot == -1 || ! chordNotes[note])
     {
+        // A melody note that took one of the held chord's strings gives it back: the
+        // finger lifts to the chord's fret without a pluck, as a pull-off.
+        Fingering& f = g.getFingering();
+        for (int s = 0; s < StringCount; ++s)
+            if (currentRoot != -1 && f.note[s] == note && f.state[s] != StringState::Chord &&
+                currentVoicing.fret[s] != -1 && ! g.sustain)
+            {
+                f.setStringFromFret (s, currentVoicing.fret[s], StringState::Chord);
+                g.playString (0, s, currentVoicing.fret[s], true, true);
+                return;
+            }
         g.singleNoteOff (note);
         return;
     }
@@ -371,6 +416,11 @@ void TranscriptionChordsMode::noteOff (int note) noexcept
         b = false;
     currentVoicing.noChord = true;
     withoutThird = false;
+}
+
+long long TranscriptionChordsMode::melodyWindow() const noexcept
+{
+    return std::max<long long> (guitarist.chordDetectionDelay.load(), Guitarist::HandChordSamples);
 }
 
 bool TranscriptionChordsMode::isLegatoRelease (int note) const noexcept

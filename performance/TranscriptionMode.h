@@ -99,6 +99,11 @@ private:
         when they form no chord. */
     bool reviseChord() noexcept;
     int lastVelocity = 100;
+    /** When the current chord was recognised (the Guitarist's currentTime). */
+    long long chordTime = 0;
+    /** How long after a chord a further key still belongs to it: the detection delay or
+        a hand's chord, whichever is longer; later keys over it are melody. */
+    long long melodyWindow() const noexcept;
     void restrumCurrent (int note, int velocity) noexcept;
     void restrum (bool up, int velocity) noexcept;
     /** What the strings hold now, as a voicing; false when no string holds a fret. */

@@ -328,3 +328,68 @@ TEST (ChordLibrary, EveryVoicingIsPlayableAndSoundsItsChord)
     EXPECT_GT (searched, 900);
     EXPECT_TRUE (library.lookup (40, 0x91).noChord);
 }
+
+TEST_F (Chords, DoublingsAndBassesCountWhateverTheirOrderOrDistance)
+{
+    struct Case
+    {
+        std::vector<int> notes; // in the order played
+        const char* name;
+    };
+    const Case cases[] = {
+        {{60, 64, 67, 72}, "C"},    {{72, 60, 64, 67}, "C"},    {{60, 72, 64, 67}, "C"},
+        {{48, 60, 64, 67}, "C"},    {{64, 60, 67, 48}, "C"},    {{43, 60, 64, 67}, "C\\G"}, // a pianist's bass
+        {{60, 64, 67, 43}, "C\\G"}, {{40, 60, 64, 67}, "C\\E"}, {{57, 60, 64, 69, 45}, "Am"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string played;
+        for (int n : c.notes)
+            played += std::to_string (n) + " ";
+        SCOPED_TRACE (played);
+        for (int n : c.notes)
+            on (n);
+        EXPECT_EQ (fingering.getChordName(), c.name);
+        for (int n : c.notes)
+            off (n);
+        playDue();
+        inside (plugin).processor.resetEngine();
+    }
+}
+
+TEST_F (Chords, AMelodyNoteOverAHeldChordPlaysAloneAndGivesItsStringBack)
+{
+    for (int n : {60, 64, 67})
+        on (n);
+    playDue();
+    ASSERT_EQ (fingering.getChordName(), "C");
+    guitarist.advanceQueue (Guitarist::HandChordSamples + 1); // the hand's chord is complete
+    std::array<std::uint32_t, StringCount> plucks{};
+    for (int s = 0; s < StringCount; ++s)
+        plucks[(size_t) s] = fingering.pluckCount (s);
+
+    on (74); // D, over the held C
+    playDue();
+    EXPECT_EQ (fingering.getChordName(), "C") << "no new chord";
+    int melody = -1;
+    for (int s = 0; s < StringCount; ++s)
+        if (fingering.note[s] == 74)
+            melody = s;
+    ASSERT_GE (melody, 0);
+    for (int s = 0; s < StringCount; ++s)
+        EXPECT_EQ (fingering.pluckCount (s), plucks[(size_t) s] + (s == melody ? 1u : 0u))
+            << "only the melody's string is plucked, string " << s;
+
+    const int chordFret = fingering.fret[melody] == 3 ? 1 : -1; // the C shape's B string
+    off (74);
+    EXPECT_EQ (fingering.state[melody], StringState::Chord) << "the string goes back to the chord";
+    EXPECT_EQ (fingering.fret[melody], chordFret);
+    EXPECT_EQ (fingering.pluckCount (melody), plucks[(size_t) melody] + 1) << "without a pluck";
+    EXPECT_FALSE (inside (plugin).voices[(size_t) melody]->damping) << "and without damping";
+
+    // One of the chord's own keys pressed again still restrums the chord.
+    off (64);
+    on (64);
+    playDue();
+    EXPECT_GT (fingering.pluckCount (0) + fingering.pluckCount (1), plucks[0] + plucks[1]);
+}

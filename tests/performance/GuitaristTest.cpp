@@ -68,6 +68,7 @@ TEST_F (Transcription, NotesTakeTheStringAGuitaristWouldChoose)
         EXPECT_EQ (fingering.note[c.string], c.note) << c.note;
         EXPECT_EQ (fingering.fret[c.string], c.fret) << c.note;
         EXPECT_EQ (fingering.state[c.string], StringState::Single);
+        off (c.note); // one note at a time: held together, the notes would form chords
     }
 }
 
