@@ -108,36 +108,27 @@ void TranscriptionChordsMode::playNewChord (const Recognition& r, int velocity) 
     std::memcpy (chordNotes, r.chordSet, sizeof (chordNotes));
     ChordVoicing v = *r.voicing;
 
-    // Bass notes below the chord go on free strings below its lowest string.
-    int first = StringCount;
-    for (int s = 0; s < StringCount; ++s)
-        if (v.fret[s] != -1 && v.kind[s] == 0)
-        {
-            first = s;
-            break;
-        }
-    int bass[128], bassCount = 0;
-    const Fingering& f = g.getFingering();
-    for (int b = LowestNote; b <= HighestNote; ++b)
+    // A bass of another class (a slash chord) is the lowest note: the chord's strings
+    // under it are left out, and it goes on a free string below the chord within a
+    // hand's reach; where the voicing of the key's octave leaves no such place, the
+    // chord's voicing an octave lower or higher may (G/B as x20003, not 7 10 12 12 12 10).
+    int bass[1], bassCount = 0;
+    for (int b = LowestNote; b <= HighestNote && bassCount == 0; ++b)
     {
         if (! r.bassSet[b])
             continue;
-        int bound = 200, chosen = -1;
-        for (int s = 0; s < first; ++s)
+        for (const int root : {r.root, r.root - 12, r.root + 12})
         {
-            const int fret = f.fretTable[b - LowestNote][s];
-            if (fret != -1 && v.fret[s] == -1 && fret < bound)
+            if (! g.chordLibrary.contains (root, r.mask))
+                continue;
+            ChordVoicing w = g.chordLibrary.lookup (root, r.mask);
+            if (withBass (w, b))
             {
-                bound = fret;
-                chosen = s;
+                v = w;
+                bassNotes[b] = true;
+                bass[bassCount++] = b;
+                break;
             }
-        }
-        if (chosen >= 0)
-        {
-            v.fret[chosen] = bound;
-            v.kind[chosen] = 0;
-            bassNotes[b] = true;
-            bass[bassCount++] = b;
         }
     }
 
@@ -149,6 +140,48 @@ void TranscriptionChordsMode::playNewChord (const Recognition& r, int velocity) 
     chordTime = g.currentTime();
     withoutThird = newWithoutThird;
     strum (v, velocity, false, strumHold == StrumHold::Up, true);
+}
+
+bool TranscriptionChordsMode::withBass (ChordVoicing& v, int bassNote) const noexcept
+{
+    ChordVoicing w = v;
+    for (int s = 0; s < StringCount; ++s)
+        if (w.fret[s] != -1 && OpenNote[s] + w.fret[s] < bassNote)
+        {
+            w.fret[s] = -1;
+            w.kind[s] = 3;
+        }
+    int first = 0;
+    while (first < StringCount && w.fret[first] == -1)
+        ++first;
+    if (first < StringCount && OpenNote[first] + w.fret[first] == bassNote)
+    {
+        v = w; // the chord's own lowest string sounds it
+        return true;
+    }
+    // The lowest fret on a free string under the chord.
+    int chosen = -1;
+    for (int s = 0; s < first; ++s)
+    {
+        const int fret = bassNote - OpenNote[s];
+        if (fret >= 0 && fret < StringFretCount[s] && (chosen < 0 || fret < bassNote - OpenNote[chosen]))
+            chosen = s;
+    }
+    if (chosen < 0)
+        return false;
+    w.fret[chosen] = bassNote - OpenNote[chosen];
+    w.kind[chosen] = 0;
+    int lowest = 100, highest = 0;
+    for (int s = 0; s < StringCount; ++s)
+        if (w.fret[s] > 0)
+        {
+            lowest = std::min (lowest, w.fret[s]);
+            highest = std::max (highest, w.fret[s]);
+        }
+    if (highest > 0 && highest - lowest > 3)
+        return false; // beyond a hand's reach
+    v = w;
+    return true;
 }
 
 void TranscriptionChordsMode::recognizeChord (bool fold, Recognition& result) const noexcept

@@ -91,6 +91,9 @@ public:
     static constexpr int LegatoChangeSamples = 5292;
 
 private:
+    /** Puts bassNote under voicing v as its lowest note, within a hand's reach: false
+        (v untouched) when it does not fit. */
+    bool withBass (ChordVoicing& v, int bassNote) const noexcept;
     /** Names, voices and strums the chord r as the current one. */
     void playNewChord (const Recognition& r, int velocity) noexcept;
     /** Whether note, just released, was an old key let go as a new chord came in. */

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 using namespace tovalin;
@@ -91,7 +92,7 @@ TEST_F (Chords, HeldNotesAreRecognisedNamedVoicedAndStrummed)
     };
     const Case cases[] = {
         {{52, 56, 59}, false, "E", {0, 2, 2, 1, 0, 0}},        {{60, 64, 67}, false, "C", {-1, 3, 2, 0, 1, 0}},
-        {{55, 60, 64}, true, "C\\G", {3, 3, 2, 0, 1, 0}},      {{64, 67, 72}, true, "C", {8, 10, 10, 9, 8, 8}},
+        {{55, 60, 64}, true, "C\\G", {3, 3, 2, 0, 1, 0}},      {{64, 67, 72}, true, "C\\E", {-1, -1, 2, 0, 1, 0}},
         {{57, 60, 64, 67}, false, "Am7", {-1, 0, 2, 0, 1, 0}},
     };
     for (const Case& c : cases)
@@ -392,4 +393,52 @@ TEST_F (Chords, AMelodyNoteOverAHeldChordPlaysAloneAndGivesItsStringBack)
     on (64);
     playDue();
     EXPECT_GT (fingering.pluckCount (0) + fingering.pluckCount (1), plucks[0] + plucks[1]);
+}
+
+TEST (ChordLibrary, CommonChordsHaveTheShapesOfTheCharts)
+{
+    const ChordLibrary library;
+    struct Case
+    {
+        const char* name;
+        int root, mask;
+        const char* shape; // strings low to high, x for not played
+    };
+    const Case cases[] = {
+        {"C", 60, 0x91, "x32010"},      {"A", 57, 0x91, "x02220"},     {"G", 55, 0x91, "320033"},
+        {"E", 52, 0x91, "022100"},      {"D", 62, 0x91, "xx0232"},     {"Am", 57, 0x89, "x02210"},
+        {"Em", 52, 0x89, "022000"},     {"Dm", 62, 0x89, "xx0231"},    {"F", 53, 0x91, "133211"},
+        {"Bm", 59, 0x89, "x24432"},     {"E7", 52, 0x491, "020100"},   {"A7", 57, 0x491, "x02020"},
+        {"G7", 55, 0x491, "320001"},    {"B7", 59, 0x491, "x21202"},   {"Am7", 57, 0x489, "x02010"},
+        {"Cmaj7", 60, 0x891, "x32000"}, {"Asus2", 57, 0x85, "x02200"}, {"Asus4", 57, 0xA1, "x02230"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string shape;
+        for (int f : library.lookup (c.root, c.mask).fret)
+            shape += f < 0 ? "x" : std::to_string (f);
+        EXPECT_EQ (shape, c.shape) << c.name;
+    }
+
+    // Across the table: no note sounded twice, no fretted span beyond three frets (the
+    // bass included), no open string under a shape at the fifth fret or higher, but
+    // for the few chords that have no voicing without (of 984; 216 faults before).
+    int faults = 0;
+    for (const ChordLibrary::Entry& e : library.entries())
+    {
+        const chords::VoicingCheck v = chords::checkVoicing (e.root, e.mask, e.voicing.fret);
+        faults += (v.noUnison ? 0 : 1) + (v.comfortable ? 0 : 1) + (v.noOpenUnder ? 0 : 1);
+    }
+    std::printf ("chord table: %d rows, %d faults against the charts' rules\n", (int) library.entries().size(), faults);
+    EXPECT_LE (faults, 12);
+}
+
+TEST_F (Chords, ASlashChordPutsItsBassWithinTheHandsReach)
+{
+    guitarist.detectInversions = true;
+    for (int n : {59, 62, 67}) // G over B
+        on (n);
+    EXPECT_EQ (fingering.getChordName(), "G\\B");
+    const Strum s = strum();
+    EXPECT_EQ (s.fret, (std::array<int, StringCount>{-1, 2, 0, 0, 3, 3})) << "x20033, not 7 10 12 12 12 10";
 }

@@ -66,9 +66,11 @@ VoicingCheck checkVoicing (int root, int mask, const int* fret)
 {
     VoicingCheck c;
     const int chord = pitchClassSet (root, mask);
-    int present = 0, lowestNote = 1000, lowestFret = 100, highestFret = -1, first = -1, last = -1;
+    int present = 0, lowestNote = 1000, lowestFret = 100, highestFret = -1, first = -1, last = -1, open = 0;
+    bool sounded[128] = {};
     c.inRange = true;
     c.inChord = true;
+    c.noUnison = true;
     for (int s = 0; s < StringCount; ++s)
     {
         if (fret[s] < -1 || fret[s] >= StringFretCount[s])
@@ -80,6 +82,12 @@ VoicingCheck checkVoicing (int root, int mask, const int* fret)
             first = s;
         last = s;
         const int note = OpenNote[s] + fret[s];
+        if (note >= 0 && note < 128)
+        {
+            c.noUnison = c.noUnison && ! sounded[note];
+            sounded[note] = true;
+        }
+        open += fret[s] == 0 ? 1 : 0;
         lowestNote = std::min (lowestNote, note);
         present |= 1 << (note % 12);
         if ((chord & (1 << (note % 12))) == 0)
@@ -92,6 +100,8 @@ VoicingCheck checkVoicing (int root, int mask, const int* fret)
     }
     bool barre = false;
     c.reachable = highestFret < 0 || highestFret - lowestFret <= 4;
+    c.comfortable = highestFret < 0 || highestFret - lowestFret <= 3;
+    c.noOpenUnder = open == 0 || highestFret < 0 || lowestFret < 5;
     c.fingered = fingersFor (fret, barre) <= 4;
     c.contiguous = c.played > 0;
     for (int s = first; s >= 0 && s <= last; ++s)
@@ -150,6 +160,16 @@ namespace
 
 bool searchVoicing (int root, int mask, int* best)
 {
+    // As chord charts finger them where any voicing can be (no note twice, a hand's
+    // span, no open string under a high shape); else the looser rules.
+    for (const bool charted : {true, false})
+        if (searchVoicing (root, mask, best, charted))
+            return true;
+    return false;
+}
+
+bool searchVoicing (int root, int mask, int* best, bool charted)
+{
     const int chord = pitchClassSet (root, mask);
     double bestScore = 1e9;
     bool found = false;
@@ -171,7 +191,8 @@ bool searchVoicing (int root, int mask, int* best)
             for (int s = 0; s < StringCount; ++s)
                 fret[s] = options[s][(size_t) index[s]];
             const VoicingCheck c = checkVoicing (root, mask, fret);
-            if (c.inRange && c.inChord && c.reachable && c.fingered && c.contiguous && c.complete && c.played >= 3)
+            if (c.inRange && c.inChord && c.reachable && c.fingered && c.contiguous && c.complete && c.played >= 3 &&
+                (! charted || (c.comfortable && c.noUnison && c.noOpenUnder && c.rootInBass)))
             {
                 const double x = score (root, mask, fret, c);
                 if (x < bestScore)
