@@ -114,13 +114,21 @@ void TranscriptionPerStringMode::noteOff (const juce::MidiMessage& message) noex
 
 void Guitarist::singleNoteOn (int n, int velocity) noexcept
 {
+    bool anySounding = false;
+    for (int s = 0; s < StringCount; ++s)
+        anySounding = anySounding || fingering.note[s] != -1;
+    if (! anySounding)
+        handPosition = 1; // a new phrase starts in the first position
     if (legato)
         for (int s = 0; s < StringCount; ++s)
         {
             const int distance = std::abs (fingering.note[s] - n);
             const int fret = n - OpenNote[s];
-            // A free string has note -1 and never qualifies.
-            if (fingering.note[s] != -1 && distance >= 1 && distance <= 3 && fret >= 0 && fret < StringFretCount[s])
+            // A free string has note -1 and never qualifies; a hammer-on or pull-off
+            // stays within the hand's reach (its four frets and a stretch of one), so a
+            // scale does not climb one string up the neck.
+            if (fingering.note[s] != -1 && distance >= 1 && distance <= 3 && fret >= 0 && fret < StringFretCount[s] &&
+                fret >= handPosition - 1 && fret <= handPosition + 4)
             {
                 scheduleString (s, n, fret, velocity, chordDetectionDelay, (int) StringState::Legato, true);
                 return;
@@ -183,6 +191,12 @@ void Guitarist::processDueEvent (int time) noexcept
     DelayedEvent e = delayedEvents.popFront();
     if (! e.assigned && ! assignString (e.note, e.string, e.fret))
         return;
+    if (e.singleNote)
+    {
+        moveHandTo (e.fret);
+        lastSingleString = e.string;
+        lastSingleNote = OpenNote[e.string] + e.fret;
+    }
     fingering.setStringFromFret (e.string, e.fret, (StringState) e.type);
     playString (e.velocity, e.string, e.fret, e.type == (int) StringState::Chord, e.type == (int) StringState::Legato);
 }
@@ -211,6 +225,27 @@ void Guitarist::resetPerformance() noexcept
     chordsMode.reset();
 }
 
+int Guitarist::positionCost (int fret) const noexcept
+{
+    // The fretting hand covers four frets from handPosition; open strings suit the
+    // first positions.
+    if (fret == 0)
+        return handPosition <= 2 ? 0 : 2;
+    if (fret < handPosition)
+        return handPosition - fret;
+    return fret > handPosition + 3 ? fret - handPosition - 3 : 0;
+}
+
+void Guitarist::moveHandTo (int fret) noexcept
+{
+    if (fret <= 0)
+        return;
+    if (fret < handPosition)
+        handPosition = fret;
+    else if (fret > handPosition + 3)
+        handPosition = fret - 3;
+}
+
 bool Guitarist::assignString (int n, int& string, int& fret) const noexcept
 {
     if (n < LowestNote || n > HighestNote)
@@ -223,26 +258,36 @@ bool Guitarist::assignString (int n, int& string, int& fret) const noexcept
             fret = fingering.fret[s];
             return true;
         }
-    // Ties go to the lower string: a later string must have a strictly smaller fret.
-    auto choose = [&] (bool freeOnly)
+    // A free string, or the string of the melody's last note (a line played legato
+    // moves on along it, as a guitarist's fingers do), nearest the hand's position;
+    // then the lower fret, then the lower string.
+    int chosen = -1, chosenCost = 0;
+    for (int s = 0; s < StringCount; ++s)
     {
-        int bound = 200;
-        int chosen = -1;
+        if (row[s] == -1)
+            continue;
+        const bool free = fingering.note[s] == -1;
+        const bool melody = s == lastSingleString && fingering.note[s] == lastSingleNote &&
+                            (fingering.state[s] == StringState::Single || fingering.state[s] == StringState::Legato);
+        if (! free && ! melody)
+            continue;
+        const int cost = positionCost (row[s]) * 2 + (free ? 0 : 1);
+        if (chosen < 0 || cost < chosenCost || (cost == chosenCost && row[s] < row[chosen]))
+        {
+            chosen = s;
+            chosenCost = cost;
+        }
+    }
+    // Every string that can play it holds another note: the lowest fret among them is
+    // taken over.
+    if (chosen < 0)
         for (int s = 0; s < StringCount; ++s)
-            if (row[s] != -1 && (! freeOnly || fingering.note[s] == -1) && row[s] < bound)
-            {
-                bound = row[s];
+            if (row[s] != -1 && (chosen < 0 || row[s] < row[chosen]))
                 chosen = s;
-            }
-        return chosen;
-    };
-    int s = choose (true);
-    if (s < 0)
-        s = choose (false);
-    if (s < 0)
+    if (chosen < 0)
         return false;
-    string = s;
-    fret = row[s];
+    string = chosen;
+    fret = row[chosen];
     return true;
 }
 

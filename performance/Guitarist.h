@@ -145,7 +145,16 @@ public:
 
     void scheduleNote (int note, int velocity, int delay) noexcept;
 
+    /** The lowest of the four frets the fretting hand covers (1: the first position). */
+    int handPosition = 1;
+    /** The string and note of the last single note played (-1: none). */
+    int lastSingleString = -1, lastSingleNote = -1;
+
 private:
+    /** How far fret lies outside the hand's position, in frets (0 within it). */
+    int positionCost (int fret) const noexcept;
+    /** The hand follows a fretted note that lies outside its position. */
+    void moveHandTo (int fret) noexcept;
     void applyPalmTouch (int string) noexcept;
     void applyHarmonicTouch (int string, int fret) noexcept;
     void removeTouch (int string) noexcept;

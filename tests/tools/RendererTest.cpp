@@ -522,8 +522,8 @@ TEST_F (Renderer, LegatoChordChangesAreNamedAsPlayed)
         const char* name;
         std::vector<std::uint8_t> keys;
     };
-    const std::vector<Chord> progression = {{"C", {60, 64, 67}},  {"G", {55, 59, 62}},   {"Am", {57, 60, 64}},
-                                            {"F", {53, 57, 60}},  {"C", {60, 64, 67}},   {"G\\\\B", {59, 62, 67}},
+    const std::vector<Chord> progression = {{"C", {60, 64, 67}},  {"G", {55, 59, 62}},     {"Am", {57, 60, 64}},
+                                            {"F", {53, 57, 60}},  {"C", {60, 64, 67}},     {"G\\\\B", {59, 62, 67}},
                                             {"Am", {57, 60, 64}}, {"C\\\\G", {55, 60, 64}}};
     for (const int overlapMs : {30, 80})
     {
@@ -571,6 +571,45 @@ TEST_F (Renderer, LegatoChordChangesAreNamedAsPlayed)
                     named = name;
             EXPECT_EQ (named, progression[i].name) << "chord " << i << " with " << overlapMs << " ms of overlap";
         }
+    }
+}
+
+// A scale played legato (each key down 30 ms before the last comes up) stays in one
+// hand position, as a guitarist fingers it: with "Toggle legato" on (hammer-ons and
+// pull-offs within the hand's reach) and off (the melody moving on along its string).
+TEST_F (Renderer, ALegatoScaleStaysInOnePosition)
+{
+    const std::uint8_t scale[] = {60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79};
+    MidiFileBuilder b;
+    auto& t = b.track();
+    for (size_t i = 0; i < sizeof (scale); ++i)
+    {
+        if (i == 0)
+            MidiFileBuilder::event (t, 0, {0x90, scale[i], 90});
+        else
+        {
+            MidiFileBuilder::event (t, 220, {0x90, scale[i], 90}); // 250 ms after the last key
+            MidiFileBuilder::event (t, 30, {0x80, scale[i - 1], 0});
+        }
+    }
+    MidiFileBuilder::event (t, 250, {0x80, scale[sizeof (scale) - 1], 0});
+    MidiFileBuilder::endOfTrack (t);
+    writeBytes (path ("scale.mid"), b.build (0, 500));
+    for (const char* legato : {"Off", "On"})
+    {
+        const RenderRun r = render ({"-q", "--tail", "0.1", "--set", std::string ("Toggle legato=") + legato, "-o",
+                                     path ("s.wav"), "--trace", "-", path ("scale.mid")});
+        ASSERT_EQ (r.status, 0) << r.err;
+        int highest = 0;
+        std::istringstream lines (r.out);
+        for (std::string line; std::getline (lines, line);)
+        {
+            const auto at = line.find ("\"frets\": [") + 10;
+            std::istringstream list (line.substr (at, line.find (']', at) - at));
+            for (std::string item; std::getline (list, item, ',');)
+                highest = std::max (highest, std::stoi (item));
+        }
+        EXPECT_LE (highest, 6) << "legato " << legato << ": the scale climbed the neck\n" << r.out;
     }
 }
 
