@@ -203,7 +203,8 @@ TEST (StandaloneApp, HelpAndVersionAnswerWithoutADisplay)
         EXPECT_EQ (app.waitForExit (5000), std::optional<int> (0)) << option;
     }
     EXPECT_TRUE (home.home().getChildFile ("help.txt").loadFileAsString().contains ("usage: tovalin-app"));
-    EXPECT_EQ (home.home().getChildFile ("version.txt").loadFileAsString().trim(), juce::String ("tovalin-app ") + TOVALIN_VERSION);
+    EXPECT_EQ (home.home().getChildFile ("version.txt").loadFileAsString().trim(),
+               juce::String ("tovalin-app ") + TOVALIN_VERSION);
     EXPECT_FALSE (home.settingsFile().getParentDirectory().exists()) << "asking for help creates no folder";
 }
 
