@@ -442,3 +442,33 @@ TEST_F (Chords, ASlashChordPutsItsBassWithinTheHandsReach)
     const Strum s = strum();
     EXPECT_EQ (s.fret, (std::array<int, StringCount>{-1, 2, 0, 0, 3, 3})) << "x20033, not 7 10 12 12 12 10";
 }
+
+TEST_F (Chords, InversionsTakeTheChartsSlashShapes)
+{
+    guitarist.detectInversions = true;
+    struct Case
+    {
+        std::vector<int> keys;
+        const char* name;
+        std::array<int, StringCount> fret;
+    };
+    const Case cases[] = {
+        {{54, 62, 66, 69}, "D\\F#", {2, -1, 0, 2, 3, 2}}, // 2x0232
+        {{52, 57, 60, 64}, "Am\\E", {0, 0, 2, 2, 1, 0}},  // 002210
+        {{52, 60, 67}, "C\\E", {0, 3, 2, 0, 1, 0}},       // 032010
+        {{55, 60, 64}, "C\\G", {3, 3, 2, 0, 1, 0}},       // 332010
+        {{59, 62, 67}, "G\\B", {-1, 2, 0, 0, 3, 3}},      // x20033
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (int n : c.keys)
+            on (n);
+        EXPECT_EQ (fingering.getChordName(), c.name);
+        EXPECT_EQ (strum().fret, c.fret);
+        for (int n : c.keys)
+            off (n);
+        playDue();
+        inside (plugin).processor.resetEngine();
+    }
+}
