@@ -69,8 +69,10 @@ void Guitarist::allNotesOff (int channel, int sampleOffset) noexcept
         int& count = heldKeyCount[channel - 1][note];
         if (count == 0)
             continue;
-        count = 1; // this note-off is the last one
+        count = 1;           // this note-off is the last one
+        releasingAll = true; // no key let go here is a hand moving on to a new chord
         handleNoteEvent (juce::MidiMessage::noteOff (channel, note), now);
+        releasingAll = false;
     }
     if (channel != 1)
         return;

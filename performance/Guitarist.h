@@ -147,6 +147,8 @@ public:
 
     /** The lowest of the four frets the fretting hand covers (1: the first position). */
     int handPosition = 1;
+    /** Set while "All Notes Off" releases the keys. */
+    bool releasingAll = false;
     /** The string and note of the last single note played (-1: none). */
     int lastSingleString = -1, lastSingleNote = -1;
 

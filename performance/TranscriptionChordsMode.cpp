@@ -111,7 +111,7 @@ void TranscriptionChordsMode::playNewChord (const Recognition& r, int velocity) 
     // A bass of another class (a slash chord) is the lowest note: the chord's strings
     // under it are left out, and it goes on a free string below the chord within a
     // hand's reach; where the voicing of the key's octave leaves no such place, the
-    // chord's voicing an octave lower or higher may (G/B as x20003, not 7 10 12 12 12 10).
+    // chord's voicing an octave lower or higher may (G/B as x20033, not 7 10 12 12 12 10).
     int bass[1], bassCount = 0;
     for (int b = LowestNote; b <= HighestNote && bassCount == 0; ++b)
     {
@@ -410,7 +410,7 @@ void TranscriptionChordsMode::noteOff (int note) noexcept
         g.heldNotes[note] = false;
         --g.heldNoteCount;
     }
-    if (chordDetection && isLegatoRelease (note) && reviseChord())
+    if (chordDetection && ! g.releasingAll && isLegatoRelease (note) && reviseChord())
         return;
     if (currentRoot == -1 || ! chordNotes[note])
     {
