@@ -78,6 +78,20 @@ void TranscriptionChordsMode::noteOn (int note, int velocity) noexcept
         g.singleNoteOn (note, velocity);
         return;
     }
+    // A chord is keys played together: notes picked one after another (an arpeggio, each
+    // left to ring) are single notes however they add up.
+    int together = 0;
+    for (int n = 0; n < 128; ++n)
+        together += g.heldNotes[n] && g.currentTime() - g.pressTime[n] <= LegatoChangeSamples + melodyWindow() ? 1 : 0;
+    if (together < 3)
+    {
+        if (inChord)
+            restrumCurrent (note, velocity);
+        else
+            g.singleNoteOn (note, velocity);
+        return;
+    }
+
     Recognition r;
     recognizeChord (false, r);
     if (r.root == -1 && g.detectInversions)
