@@ -472,3 +472,19 @@ TEST_F (Chords, InversionsTakeTheChartsSlashShapes)
         inside (plugin).processor.resetEngine();
     }
 }
+
+TEST_F (Chords, AnArpeggioLeftToRingStaysSingleNotes)
+{
+    // F picked p i m a, an eighth apart at 100 beats a minute, each note held on.
+    for (int n : {53, 65, 69, 72})
+    {
+        on (n);
+        playDue();
+        guitarist.advanceQueue (13230);
+    }
+    EXPECT_EQ (fingering.getChordName(), "") << "no strum in the middle of the picking";
+    int sounding = 0;
+    for (int s = 0; s < StringCount; ++s)
+        sounding += fingering.state[s] == StringState::Single ? 1 : 0;
+    EXPECT_EQ (sounding, 4);
+}
