@@ -6,6 +6,8 @@
 #include "presets/GenericPresetLibrary.h"
 #include "presets/SafeXml.h"
 
+#include <utility>
+
 namespace tovalin
 {
 using P = ParameterIds;
@@ -88,16 +90,9 @@ bool ActionMapper2::dispatch (const juce::MidiMessage& m) noexcept
     }
 
     const bool isRelease = isKey && ! m.isNoteOn();
-    if (isRelease && learntPresses[(size_t) (id - 128)])
-    {
-        // The release of a press that learn captured: the Guitarist never saw that
-        // press, so it must not see this release either; an action learnt from it may.
-        learntPresses[(size_t) (id - 128)] = false;
-        const auto& list = mappings()[(size_t) id];
-        for (const auto& action : list)
-            action->perform (value, isKey, false);
-        return true;
-    }
+    // The release of a press that learn captured: the Guitarist never saw that press, so
+    // it must not see this release either; an action learnt from it may.
+    const bool learntRelease = isRelease && std::exchange (learntPresses[(size_t) (id - 128)], false);
     const LearnState s = state.load();
     // A release is never learnt: its press may have reached the Guitarist before the
     // learn began, and the string it holds must still be released.
@@ -111,7 +106,7 @@ bool ActionMapper2::dispatch (const juce::MidiMessage& m) noexcept
     const auto& list = mappings()[(size_t) id];
     for (const auto& action : list)
         action->perform (value, isKey, m.isNoteOn());
-    return ! list.empty();
+    return learntRelease || ! list.empty();
 }
 
 void ActionMapper2::bendOnAftertouch (int pressure) noexcept

@@ -4,9 +4,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tovalin
 {
-Guitarist::Guitarist (Fingering& f) : fingering (f) {}
+Guitarist::Guitarist (Fingering& f) : fingering (f)
+{
+    std::fill (std::begin (lastPluck), std::end (lastPluck), -(1LL << 40));
+}
 
 void Guitarist::setStrings (Voices* v, Params* p, const VelocityMapper* m) noexcept
 {

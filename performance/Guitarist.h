@@ -173,8 +173,8 @@ private:
     int now = 0;
     /** Engine samples before the current block, since construction. */
     long long blockStart = 0;
-    long long lastPluck[StringCount] = {-(1LL << 40), -(1LL << 40), -(1LL << 40),
-                                        -(1LL << 40), -(1LL << 40), -(1LL << 40)};
+    /** When each string was last plucked (currentTime); long ago at first. */
+    long long lastPluck[StringCount] = {};
 };
 
 } // namespace tovalin

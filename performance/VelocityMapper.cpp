@@ -204,10 +204,10 @@ void VelocityMapper::readPoints (const juce::XmlElement& element)
             const auto number = numberFromText (e->getStringAttribute ("value"));
             if (! id || ! number)
                 continue;
-            const int value = std::isinf (*number) ? (*number > 0 ? ExcitationTable::Levels - 1 : 0)
-                                                   : (int) std::clamp (*number, -1.0, (double) ExcitationTable::Levels);
-            if (*id >= 0 && *id <= 127 && value >= 0 && value < ExcitationTable::Levels)
-                points.emplace (*id, value); // a repeated id keeps its first value
+            const double value =
+                std::isinf (*number) ? std::clamp (*number, 0.0, ExcitationTable::Levels - 1.0) : *number;
+            if (*id >= 0 && *id <= 127 && value > -1.0 && value < ExcitationTable::Levels)
+                points.emplace (*id, (int) value); // a repeated id keeps its first value
         }
         if (points.empty())
             points = {{0, 0}, {127, ExcitationTable::Levels - 1}};

@@ -430,6 +430,28 @@ TEST_F (Renderer, TheTraceFollowsTheFingeringAndTransposeShiftsNotes)
     EXPECT_NE (shifted.out.find ("\"notes\": [-1, 59, -1, -1, -1, -1]"), std::string::npos) << shifted.out;
 }
 
+/** The numbers of one list field ("plucks", "frets") of every trace line, in order. */
+std::vector<int> traceList (const std::string& trace, const std::string& field)
+{
+    std::vector<int> numbers;
+    const std::string key = "\"" + field + "\": [";
+    std::istringstream lines (trace);
+    for (std::string line; std::getline (lines, line);)
+    {
+        const auto at = line.find (key);
+        if (at == std::string::npos)
+        {
+            ADD_FAILURE() << "no " << field << " in " << line;
+            continue;
+        }
+        const auto from = at + key.size();
+        std::istringstream list (line.substr (from, line.find (']', from) - from));
+        for (std::string item; std::getline (list, item, ',');)
+            numbers.push_back (std::stoi (item));
+    }
+    return numbers;
+}
+
 // Every block in which a string was plucked is traced with its plucks: a chord's strum
 // plucks each of its strings once, and a note played again is plucked again. (Without
 // the detection delay, a chord's first keys play alone first and their strings are
@@ -455,17 +477,7 @@ TEST_F (Renderer, TheTraceListsThePlucksOfEachBlock)
                                  "--trace", "-", path ("plucks.mid")});
     ASSERT_EQ (r.status, 0) << r.err;
 
-    // The plucks of every line, in order.
-    std::vector<int> plucks;
-    std::istringstream lines (r.out);
-    for (std::string line; std::getline (lines, line);)
-    {
-        const auto at = line.find ("\"plucks\": [");
-        ASSERT_NE (at, std::string::npos) << line;
-        std::istringstream list (line.substr (at + 11, line.find (']', at) - at - 11));
-        for (std::string item; std::getline (list, item, ',');)
-            plucks.push_back (std::stoi (item));
-    }
+    const std::vector<int> plucks = traceList (r.out, "plucks");
     ASSERT_GE (plucks.size(), 5u) << r.out;
     // The strum first: each string of the chord once, from the lowest up.
     const std::vector<int> strum (plucks.begin(), plucks.end() - 2);
@@ -494,15 +506,7 @@ TEST_F (Renderer, AHandPlayedChordPlucksNoStringTwice)
         writeBytes (path ("hand.mid"), b.build (0, 500)); // 1000 ticks a second
         const RenderRun r = render ({"-q", "--tail", "0.1", "-o", path ("h.wav"), "--trace", "-", path ("hand.mid")});
         ASSERT_EQ (r.status, 0) << r.err;
-        std::vector<int> plucks;
-        std::istringstream lines (r.out);
-        for (std::string line; std::getline (lines, line);)
-        {
-            const auto at = line.find ("\"plucks\": [");
-            std::istringstream list (line.substr (at + 11, line.find (']', at) - at - 11));
-            for (std::string item; std::getline (list, item, ',');)
-                plucks.push_back (std::stoi (item));
-        }
+        const std::vector<int> plucks = traceList (r.out, "plucks");
         std::vector<int> sorted = plucks;
         std::sort (sorted.begin(), sorted.end());
         EXPECT_EQ (std::adjacent_find (sorted.begin(), sorted.end()), sorted.end())
@@ -600,15 +604,8 @@ TEST_F (Renderer, ALegatoScaleStaysInOnePosition)
         const RenderRun r = render ({"-q", "--tail", "0.1", "--set", std::string ("Toggle legato=") + legato, "-o",
                                      path ("s.wav"), "--trace", "-", path ("scale.mid")});
         ASSERT_EQ (r.status, 0) << r.err;
-        int highest = 0;
-        std::istringstream lines (r.out);
-        for (std::string line; std::getline (lines, line);)
-        {
-            const auto at = line.find ("\"frets\": [") + 10;
-            std::istringstream list (line.substr (at, line.find (']', at) - at));
-            for (std::string item; std::getline (list, item, ',');)
-                highest = std::max (highest, std::stoi (item));
-        }
+        const std::vector<int> frets = traceList (r.out, "frets");
+        const int highest = frets.empty() ? 0 : *std::max_element (frets.begin(), frets.end());
         EXPECT_LE (highest, 6) << "legato " << legato << ": the scale climbed the neck\n" << r.out;
     }
 }
